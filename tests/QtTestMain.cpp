@@ -1,0 +1,13 @@
+// The main of the test programs that need a QApplication. The tests always run offscreen, also
+// when CTest lists them at build time without the test environment.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
