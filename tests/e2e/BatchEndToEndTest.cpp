@@ -3,9 +3,9 @@
 //
 // StandIn tests copy the program into a folder of their own, beside stand-in converters written
 // as shell scripts that speak the converter protocol; the recordings' contents tell the stand-in
-// ClipRemuxer what to do ("ok", "fail", "hang"). RealConverters runs the built program with the
-// real ffmpeg and ClipRemuxer on the sample recordings. Every folder lives under the build tree
-// (RECMORPH_TEST_WORK_DIR).
+// ClipRemuxer what to do ("ok", "fail", "hang"), and each call of it is counted in calls.log.
+// RealConverters runs the built program with the real ffmpeg and ClipRemuxer on the sample
+// recordings. Every folder lives under the build tree (RECMORPH_TEST_WORK_DIR).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -105,6 +105,14 @@ bool WaitUntil(const std::function<bool()>& done,
   return true;
 }
 
+// How many lines of text start with prefix.
+int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
 // A program started in the background without a display, in cwd, with its standard output and
 // error in files; the test waits for it with a deadline and kills it if it outlives the test.
 class Background {
@@ -159,8 +167,10 @@ class Background {
   pid_t pid_ = -1;
 };
 
-// The stand-in companion converter: "$1" is the recording, "$2" the AVI to write.
+// The stand-in companion converter: "$1" is the recording, "$2" the AVI to write. Each call adds
+// the recording to calls.log beside the converter.
 constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
+echo "$1" >> "$(dirname "$0")/calls.log"
 name=$(basename "$1"); name=${name%.tqv}
 what=$(cat "$1" 2>/dev/null)
 case "$what" in
@@ -206,6 +216,8 @@ class StandIn : public testing::Test {
   }
   std::string Rec(const std::string& name) { return Quote((dir / "rec" / name).string()); }
   std::string Stderr() { return ReadFile(dir / "stderr.txt"); }
+  // The recordings the stand-in ClipRemuxer was called with, one per line.
+  std::string Calls() { return ReadFile(dir / "tools" / "calls.log"); }
   // The pid of the stand-in that hangs, once it wrote it; else 0.
   int HangingPid() {
     int pid = 0;
@@ -283,10 +295,21 @@ TEST_F(StandIn, RelativePathsAreMadeAbsoluteAndSameNamesListedOnce) {
 }
 
 TEST_F(StandIn, ASecondRunSkipsNothingButTheSameNamesOnce) {
-  // A row that is not "√" is converted again; each run starts from a fresh list.
+  // Each run starts from a fresh list, so a converted file is converted again; a name given
+  // twice is listed, and converted, once.
   WriteFile(dir / "rec" / "a.tqv", "ok");
-  EXPECT_EQ(Batch(Rec("a.tqv")).status, 0);
-  EXPECT_EQ(Batch(Rec("a.tqv") + " " + Rec("a.tqv")).status, 0);
+  const std::string recording = (dir / "rec" / "a.tqv").string() + "\n";
+  const Result first = Batch(Rec("a.tqv"));
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(Calls(), recording);
+  EXPECT_EQ(CountLinesStartingWith(first.out, "a.tqv\t"), 1) << first.out;
+  const Result second = Batch(Rec("a.tqv") + " " + Rec("a.tqv"));
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(Calls(), recording + recording);
+  EXPECT_EQ(CountLinesStartingWith(second.out, "a.tqv\t"), 1) << second.out;
+  EXPECT_EQ(second.lines.back(), "a.tqv\t√");
+  EXPECT_NE(Stderr().find("skipped, a file of that name is listed already"), std::string::npos)
+      << Stderr();
 }
 
 TEST_F(StandIn, SigtermEndsTheRunningConverterAndLeavesNothingRunning) {
@@ -329,13 +352,16 @@ TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
     EXPECT_TRUE(Contains(r, stem + ".tqv\t√\n")) << stem << "\n" << r.out;
     const fs::path avi = dir / (stem + ".avi");
     ASSERT_TRUE(fs::exists(avi)) << avi;
+    // ffprobe reads every packet of the video: all 50 frames of the sample are there.
     const Result probe = RunShell(
-        "ffprobe -v error -show_entries format=format_name:stream=codec_type "
+        "ffprobe -v error -count_packets -select_streams v:0 "
+        "-show_entries format=format_name:stream=codec_type,nb_read_packets "
         "-of default=noprint_wrappers=1 " +
         Quote(avi.string()));
     EXPECT_EQ(probe.status, 0) << probe.out;
     EXPECT_TRUE(Contains(probe, "format_name=avi")) << stem << ": " << probe.out;
     EXPECT_TRUE(Contains(probe, "codec_type=video")) << stem << ": " << probe.out;
+    EXPECT_TRUE(Contains(probe, "nb_read_packets=50\n")) << stem << ": " << probe.out;
   }
   // The side files of the H.265 samples are gone after their conversion.
   EXPECT_FALSE(fs::exists(dir / "h265_v1.tqv.h265"));
