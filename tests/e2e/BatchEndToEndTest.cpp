@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -329,6 +331,58 @@ TEST_F(StandIn, SigtermEndsTheRunningConverterAndLeavesNothingRunning) {
   EXPECT_NE(out.find("slow.tqv\t"), std::string::npos) << out;
   EXPECT_EQ(out.find("转码任务[next.tqv]开始..."), std::string::npos) << out;
   EXPECT_NE(kill(hanging, 0), 0) << "the stand-in converter is still running";
+}
+
+// The real program dies of a fault in one of its threads while it waits for its converter: it
+// says so on standard error and leaves one crash report in its current folder, whose backtrace
+// shows the frames of functions the program does not export by their offset, which addr2line
+// turns into names.
+TEST_F(StandIn, AFaultInAThreadWritesACrashReportIntoTheCurrentFolder) {
+  WriteFile(dir / "rec" / "slow.tqv", "hang");
+  const fs::path cwd = dir / "cwd";
+  fs::create_directories(cwd);
+  auto batch = StartBatch({"slow.tqv"}, cwd);
+  ASSERT_TRUE(batch->Started());
+  ASSERT_TRUE(WaitUntil([&] { return HangingPid() > 0; })) << "the stand-in never started";
+  // The fault hits the watchdog thread, which runs while the converter does.
+  pid_t watchdog = 0;
+  const fs::path tasks = "/proc/" + std::to_string(batch->Pid()) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks)) {
+    if (ReadFile(task.path() / "comm") == "watchdog\n")
+      watchdog = std::stoi(task.path().filename());
+  }
+  ASSERT_GT(watchdog, 0) << "no thread named watchdog";
+  ASSERT_EQ(syscall(SYS_tgkill, batch->Pid(), watchdog, SIGSEGV), 0);
+  const std::optional<int> status = batch->Wait();
+  ASSERT_TRUE(status.has_value()) << "the program did not end after SIGSEGV";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "exit code " << WEXITSTATUS(*status);
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+
+  std::vector<fs::path> dumps;
+  for (const auto& entry : fs::directory_iterator(cwd)) dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 1u);
+  const std::string name = dumps[0].filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(tq_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}\.dmp)")))
+      << name;
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("RecMorph: fatal signal 11 (SIGSEGV) in thread " + std::to_string(watchdog) +
+                     "; crash report ./" + name + "\n"),
+            std::string::npos)
+      << err;
+  const std::string report = ReadFile(dumps[0]);
+  EXPECT_NE(report.find("signal: 11 SIGSEGV"), std::string::npos) << report;
+  EXPECT_NE(report.find("thread: " + std::to_string(watchdog) + " \"watchdog\"\n"),
+            std::string::npos)
+      << report;
+  std::smatch frame;
+  ASSERT_TRUE(std::regex_search(report, frame, std::regex(R"(/recmorph\(\+(0x[0-9a-f]+)\))")))
+      << "no frame of the program by offset:\n"
+      << report;
+  const Result named = RunShell("addr2line -f -e " + Quote((dir / "tools" / "recmorph").string()) +
+                                " " + frame[1].str());
+  EXPECT_EQ(named.status, 0);
+  ASSERT_FALSE(named.lines.empty());
+  EXPECT_NE(named.lines[0], "??") << frame[0] << " has no name";
 }
 
 TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
