@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -275,4 +276,22 @@ TEST_F(RecMorphDlgTest, TheMemoryPanelShowsMegabytesAboveFourGigabytesAndKeepsTh
   EXPECT_EQ(Edit(IDC_EDIT_TOTAL_MEM), L"16384");
   EXPECT_EQ(Edit(IDC_EDIT_FREE_MEM), L"30");
   EXPECT_EQ(dlg->TotalMemMB(), 16384u);
+}
+
+TEST_F(RecMorphDlgTest, TheMemoryPanelRefreshesItselfEveryTwoSeconds) {
+  ASSERT_EQ(memoryReads, 1);
+  memory = {4ull << 30, 1ull << 30, 75};
+  // The dialog's own timer, through the event loop: wait for the next read, with a deadline.
+  QElapsedTimer clock;
+  clock.start();
+  while (memoryReads < 2 && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  const qint64 elapsed = clock.elapsed();
+  ASSERT_EQ(memoryReads, 2) << "the panel did not refresh within 20 s";
+  // Qt's coarse timers may fire up to 5 % early; a much shorter interval is a wrong one.
+  EXPECT_GE(elapsed, 1800);
+  EXPECT_EQ(Edit(IDC_EDIT_TOTAL_MEM), L"4096");
+  EXPECT_EQ(Edit(IDC_EDIT_AVAIL_MEM), L"1024");
+  EXPECT_EQ(Edit(IDC_EDIT_FREE_MEM), L"25");
 }
