@@ -52,7 +52,7 @@ std::vector<RiffPart> RiffParts(const std::string& path, std::string* problem) {
 class AviWriterTest : public RemuxTest {};
 
 TEST_F(AviWriterTest, PastTheSizeOfOneRiffPartTheFileGoesOnInOpenDmlParts) {
-  const auto frames = SplitMjpeg(Encode({"-c:v", "mjpeg", "-f", "mjpeg"}, 40));
+  const auto frames = SplitMjpeg(Encode(kMjpegArgs, 40));
   ASSERT_EQ(frames.size(), 40u);
   std::int64_t total = 0;
   for (const auto& frame : frames) total += static_cast<std::int64_t>(frame.size());

@@ -18,15 +18,12 @@ namespace {
 
 using Payloads = std::vector<std::vector<std::uint8_t>>;
 
-const std::vector<std::string> kH264 = {"-c:v",   "libx264",          "-g", "25",
-                                        "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
 const std::vector<std::string> kH264BFrames = {
     "-c:v", "libx264", "-g", "25", "-bf", "2", "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
 const std::vector<std::string> kMpeg4 = {"-c:v", "mpeg4", "-g", "25", "-f", "m4v"};
-const std::vector<std::string> kMjpeg = {"-c:v", "mjpeg", "-f", "mjpeg"};
 
 Payloads H264(int frames = 50) {
-  return SplitH264(Encode(kH264, frames));
+  return SplitH264(Encode(kH264Args, frames));
 }
 
 // Every H.264 unit behind a 4-byte length instead of a start code.
@@ -129,7 +126,7 @@ TEST_F(Convert, Mpeg4Part2) {
 }
 
 TEST_F(Convert, Mjpeg) {
-  const Payloads frames = SplitMjpeg(Encode(kMjpeg, 20));
+  const Payloads frames = SplitMjpeg(Encode(kMjpegArgs, 20));
   ASSERT_EQ(frames.size(), 20u);
   Check(Write("mj.tqv", Frames(frames), 1), {"mjpeg", 20, 20, "25/1"}, "mj");
 }
@@ -239,7 +236,7 @@ TEST_F(Convert, ParameterSetsInARecordOfTheirOwn) {
 
 TEST_F(Convert, DroppedFramesBecomeEmptyChunks) {
   // Two pictures missing: the AVI keeps its timeline with two empty chunks in their place.
-  const Payloads all = SplitMjpeg(Encode(kMjpeg, 20));
+  const Payloads all = SplitMjpeg(Encode(kMjpegArgs, 20));
   std::vector<TqvFrame> frames = Frames(all);
   frames.erase(frames.begin() + 8, frames.begin() + 10);
   const std::string recording = Write("drops.tqv", frames);

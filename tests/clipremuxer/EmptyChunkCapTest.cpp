@@ -26,7 +26,7 @@ TEST_F(EmptyChunkCap, OneGapGetsAtMostTenSecondsOfEmptyChunksAtTheRecordingsRate
       {40, 5000, 124, "25/1"},    // under the cap: every missing frame
       {40, 10040, 250, "25/1"},   // 250 missing: exactly the cap
   };
-  const auto payloads = SplitMjpeg(Encode({"-c:v", "mjpeg", "-f", "mjpeg"}, 30));
+  const auto payloads = SplitMjpeg(Encode(kMjpegArgs, 30));
   ASSERT_EQ(payloads.size(), 30u);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stepMs) + " ms, gap " + std::to_string(c.gapMs) + " ms");
