@@ -3,7 +3,7 @@
 //
 // StandIn tests copy the program into a folder of their own, beside stand-in converters written
 // as shell scripts that speak the converter protocol; the recordings' contents tell the stand-in
-// ClipRemuxer what to do ("ok", "fail", "hang"), and each call of it is counted in calls.log.
+// ClipRemuxer what to do (tests/StandInClipRemuxer.h), and each call of it is counted.
 // RealConverters runs the built program with the real ffmpeg and ClipRemuxer on the sample
 // recordings. Every folder lives under the build tree (RECMORPH_TEST_WORK_DIR).
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/StandInClipRemuxer.h"
 
 extern char** environ;
 
@@ -169,29 +171,6 @@ class Background {
   pid_t pid_ = -1;
 };
 
-// The stand-in companion converter: "$1" is the recording, "$2" the AVI to write. Each call adds
-// the recording to calls.log beside the converter.
-constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
-echo "$1" >> "$(dirname "$0")/calls.log"
-name=$(basename "$1"); name=${name%.tqv}
-what=$(cat "$1" 2>/dev/null)
-case "$what" in
-  ok)
-    printf '@@[cv]+%s>##<frames 10 Progress:50\r\n' "$name"
-    printf 'a line the tool ignores\r\n'
-    printf '@@[cv]+%s>##<frames 20 Progress:100\r\n' "$name"
-    printf 'RIFF' > "$2"
-    exit 0 ;;
-  hang)
-    echo $$ > "$(dirname "$1")/hang.pid.part"
-    mv "$(dirname "$1")/hang.pid.part" "$(dirname "$1")/hang.pid"
-    exec sleep 1000 ;;
-  *)
-    printf '@@[cv]-cannot read %s\r\n' "$name"
-    exit 1 ;;
-esac
-)SH";
-
 class StandIn : public testing::Test {
  protected:
   void SetUp() override {
@@ -220,10 +199,10 @@ class StandIn : public testing::Test {
   std::string Stderr() { return ReadFile(dir / "stderr.txt"); }
   // The recordings the stand-in ClipRemuxer was called with, one per line.
   std::string Calls() { return ReadFile(dir / "tools" / "calls.log"); }
-  // The pid of the stand-in that hangs, once it wrote it; else 0.
+  // The pid of the stand-in that hangs on slow.tqv, once it wrote it; else 0.
   int HangingPid() {
     int pid = 0;
-    std::ifstream(dir / "rec" / "hang.pid") >> pid;
+    std::ifstream(dir / "rec" / "slow.tqv.pid") >> pid;
     return pid;
   }
   // The batch in the background from cwd, with the given recordings.
