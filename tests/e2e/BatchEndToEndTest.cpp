@@ -158,7 +158,7 @@ class Background {
 
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
-  // Its wait status once it ended within the limit; nullopt (and it is killed) otherwise.
+  // Its wait status once it ended within the limit; nullopt otherwise (the destructor kills it).
   std::optional<int> Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
     int status = 0;
     const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
