@@ -6,6 +6,7 @@
 
 #include "conversion/ConversionContext.h"
 #include "conversion/ConverterCommand.h"
+#include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
 #include "kernel/text_conv.h"
@@ -69,6 +70,7 @@ unsigned ConversionWorker(CConversionContext* context) {
   const kernel::StdHandles ffmpegHandles{};
 
   const int rows = c.m_bStopBatch ? 0 : host.GetItemCount();
+  COutputClaims claims;  // no AVI is written twice in one batch
   for (int row = 0; row < rows && !c.m_bStopBatch; ++row) {
     if (host.GetItemText(row, 1) == kConverted) continue;
     const std::wstring name = host.GetItemText(row, 0);
@@ -77,6 +79,16 @@ unsigned ConversionWorker(CConversionContext* context) {
     const std::wstring output = OutputPathFor(folder, name);
     if (c.m_bStopBatch) break;
     host.BeginRow(row);
+    // A row that fails before any converter starts: its reason, its end line and "×".
+    auto failBeforeLaunch = [&](const std::wstring& reason) {
+      c.PostLog(L"转码任务[" + name + L"]失败(" + reason + L").");
+      c.PostLog(L"转码任务[" + name + L"]结束.");
+      if (!c.m_bStopBatch) host.FinishRow(row, kNotConverted);
+    };
+    if (const auto other = claims.Claim(output, name)) {
+      failBeforeLaunch(L"输出文件与[" + *other + L"]相同");
+      continue;
+    }
 
     const bool h265 = CProbeTarget::IsTqvH265(context, recording);
     std::wstring sideFile;
