@@ -6,6 +6,7 @@
 
 #include "conversion/ConversionContext.h"
 #include "conversion/ConverterCommand.h"
+#include "conversion/OutputBackup.h"
 #include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
@@ -102,6 +103,16 @@ unsigned ConversionWorker(CConversionContext* context) {
     }
     Trace("Run: %s\n", command.commandLine);
 
+    // ffmpeg writes straight to the output: an earlier AVI is kept aside until the run succeeds.
+    // An AVI left aside by a run that died is put back first, on either route.
+    COutputBackup backup;
+    if (!h265) COutputBackup::RestoreLeftover(output);
+    if (h265 && !backup.MoveAside(output)) {
+      kernel::DeleteFileWide(sideFile);
+      failBeforeLaunch(L"无法移开原有的输出文件");
+      continue;
+    }
+
     // Launch under m_csRunning, so that a stop request either prevents the launch or finds the
     // child and ends it.
     c.m_bErrorReported = false;
@@ -155,6 +166,7 @@ unsigned ConversionWorker(CConversionContext* context) {
     } else {
       c.PostLog(L"转码任务[" + name + L"]启动失败.");
     }
+    if (h265) backup.Finish(succeeded);
     c.PostLog(L"转码任务[" + name + L"]结束.");
     if (h265) kernel::DeleteFileWide(sideFile);
     if (!c.m_bStopBatch) host.FinishRow(row, succeeded ? kConverted : kNotConverted);
