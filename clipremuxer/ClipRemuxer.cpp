@@ -21,6 +21,9 @@
 namespace clipremuxer {
 namespace {
 
+// The recording grew while it was converted.
+constexpr const char* kStillWritten = "录像文件仍在写入";
+
 // A headers-only record larger than this is not parameter sets.
 constexpr std::size_t kMaxHeldHeaders = 1u << 20;
 
@@ -51,6 +54,13 @@ std::string Reason(int error) {
 bool LooksCoded(const std::uint8_t* data, std::size_t size) {
   return LeadingStartCode(data, size) != 0 ||
          (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF);
+}
+
+// Whether the file at path is larger now than the size noted when the conversion started: a
+// recording still being copied or recorded, whose AVI would miss its end.
+bool GrewSince(const std::string& path, std::int64_t startSize) {
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && static_cast<std::int64_t>(now.st_size) > startSize;
 }
 
 }  // namespace
@@ -223,6 +233,8 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
     }
   }
 
+  const std::int64_t startSize = recordingStat.st_size;
+  if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
   // The reader stops at the end of the file, at a zero-length record and at a record that is cut
   // short or claims more than the file holds. Only the first two are a proper end: more than one
   // frame head's worth of bytes left unread means records were lost.
@@ -242,6 +254,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   m_pTimeline.reset();
   if (!m_pWriter->Finish()) return FailWrite();
   m_pWriter.reset();
+  if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
   if (!m_pFile->Commit()) return Fail("无法保存输出文件" + Reason(errno), m_strOutputName);
 
   m_protocol.Info("ClipRemuxer: " + m_strSetup + ", " + std::to_string(m_counts.written) +
