@@ -91,12 +91,18 @@ unsigned ConversionWorker(CConversionContext* context) {
       continue;
     }
 
-    const bool h265 = CProbeTarget::IsTqvH265(context, recording);
+    bool sideFileWritten = false;
+    const bool h265 = CProbeTarget::IsTqvH265(context, recording, &sideFileWritten);
     std::wstring sideFile;
     ConverterCommand command;
     if (h265) {
       Trace("%s H265 tqv.\n", recording);
       sideFile = recording + L".h265";
+      // ffmpeg is never handed a side file that is missing or falls short.
+      if (!sideFileWritten) {
+        failBeforeLaunch(L"无法写入视频流文件" + name + L".h265");
+        continue;
+      }
       command = BuildFfmpegCommand(ffmpeg, sideFile, output);
     } else {
       command = BuildClipRemuxerCommand(clipRemuxer, recording, output);
