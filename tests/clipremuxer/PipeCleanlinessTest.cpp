@@ -55,13 +55,13 @@ TEST_F(Pipe, StandardOutputAndErrorCarryOnlyProtocolLines) {
 }
 
 TEST_F(Pipe, VerboseLetsTheTracesThrough) {
-  const std::string bad = Path("bad.tqv");
-  WriteFile(bad, "not a recording at all");
+  const std::string good = Path("good.tqv");
+  ASSERT_TRUE(WriteTqvFile(good, 2, Frames(SplitH264(Encode(kH264, 30)))));
   ::setenv("CLIPREMUXER_VERBOSE", "1", 1);
-  const RunResult run = RunRemuxer(bad, Path("out.avi"));
+  const RunResult run = RunRemuxer(good, Path("out.avi"));
   ::unsetenv("CLIPREMUXER_VERBOSE");
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("[CTQVFileReader::OpenTQVFile:124]"), std::string::npos) << run.out;
-  EXPECT_NE(run.err, "");
 }
 
 // The recording to append to the first time the protocol stream is written to, and what it got.
