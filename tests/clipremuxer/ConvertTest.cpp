@@ -286,6 +286,19 @@ TEST_F(Convert, EachParameterSetInARecordOfItsOwn) {
   Check(Write("sets265.tqv", hevc), {"hevc", 50, 2, "25/1"}, "sets265");
 }
 
+TEST_F(Convert, StampsRunningBackwardsInventNoDrops) {
+  // Strictly decreasing stamps 33 ms apart: they do not fit, so 25 fps and not a frame dropped.
+  std::vector<TqvFrame> frames = Frames(H264());
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].stamp = 100000 - i * 33;
+  const std::string recording = Write("backwards.tqv", frames);
+  const RunResult run = RunRemuxer(recording, Path("out.avi"));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("50 frames written, 0 skipped, 0 dropped"), std::string::npos) << run.out;
+  const auto probe = Probe(Path("out.avi"));
+  EXPECT_EQ(probe.at("r_frame_rate"), "25/1");
+  EXPECT_EQ(probe.at("nb_frames"), "50");
+}
+
 TEST_F(Convert, DroppedFramesBecomeEmptyChunks) {
   // Two pictures missing: the AVI keeps its timeline with two empty chunks in their place.
   const Payloads all = SplitMjpeg(Encode(kMjpeg, 20));
