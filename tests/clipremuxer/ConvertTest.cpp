@@ -286,6 +286,15 @@ TEST_F(Convert, EachParameterSetInARecordOfItsOwn) {
   Check(Write("sets265.tqv", hevc), {"hevc", 50, 2, "25/1"}, "sets265");
 }
 
+TEST_F(Convert, HevcCarriesTheTagEveryReaderKnows) {
+  const std::string recording = Write("tag.tqv", Frames(SplitHevc(Encode(kHevc, 50))));
+  ASSERT_EQ(RunRemuxer(recording, Path("out.avi")).exitCode, 0);
+  const RunResult tag =
+      remuxtest::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,codec_tag_string", "-of", "csv=p=0", Path("out.avi")});
+  EXPECT_EQ(tag.out, "hevc,H265\n");
+}
+
 TEST_F(Convert, StampsRunningBackwardsInventNoDrops) {
   // Strictly decreasing stamps 33 ms apart: they do not fit, so 25 fps and not a frame dropped.
   std::vector<TqvFrame> frames = Frames(H264());
