@@ -308,6 +308,26 @@ TEST_F(Convert, StampsRunningBackwardsInventNoDrops) {
   EXPECT_EQ(probe.at("nb_frames"), "50");
 }
 
+TEST_F(Convert, IntraRefreshRecoveryPointsAreKeyFrames) {
+  // One IDR, then recovery-point SEI on P pictures: FFmpeg's parser counts those as key frames.
+  const std::vector<std::string> refresh = {
+      "-c:v",   "libx264",          "-g", "25",  "-x264-params", "intra-refresh=1",
+      "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
+  const auto& stream = Encode(refresh, 75);
+  const std::string raw = Path("refresh.h264");
+  WriteFile(raw, std::string(stream.begin(), stream.end()));
+  const RunResult parsed = remuxtest::Run({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                           "-show_entries", "packet=flags", "-of", "csv=p=0", raw});
+  std::filesystem::remove(raw);
+  int parserKeys = 0;
+  std::istringstream lines(parsed.out);
+  for (std::string line; std::getline(lines, line);)
+    parserKeys += line.find('K') != std::string::npos;
+  ASSERT_GT(parserKeys, 1) << "the pattern has recovery points";
+  Check(Write("refresh.tqv", Frames(SplitH264(stream))), {"h264", 75, parserKeys, "25/1"},
+        "refresh");
+}
+
 TEST_F(Convert, DroppedFramesBecomeEmptyChunks) {
   // Two pictures missing: the AVI keeps its timeline with two empty chunks in their place.
   const Payloads all = SplitMjpeg(Encode(kMjpeg, 20));
