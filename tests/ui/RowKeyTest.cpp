@@ -2,12 +2,19 @@
 // prints it and the reader decodes it, finds its own row; names that differ only in bytes that
 // are not UTF-8 are two rows, and the list shows them with replacement characters.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+
 #include "kernel/text_conv.h"
 #include "ui/FileRowIndex.h"
+#include "ui/RecordingPaths.h"
 
 namespace {
 
@@ -43,6 +50,30 @@ TEST(RowKey, ProgressLineNameFindsItsRow) {
             kernel::DisplayText(kernel::NarrowToWide(cases[1].file)));
   EXPECT_EQ(kernel::DisplayText(kernel::NarrowToWide(cases[0].file)),
             L"\uFFFD\uFFFD\uFFFD\uFFFD 01.tqv");
+}
+
+// A name that is not UTF-8 comes from the toolkit's file dialog with replacement characters; the
+// exact name is found again in its folder, unless two entries show alike.
+TEST(RowKey, NameShownWithReplacementCharactersIsFoundOnDisk) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("rm_rowkey_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string gbk = "\xd5\xfd\xc3\xc5 01.tqv";
+  std::ofstream(dir / gbk) << "x";
+  const std::wstring folder = kernel::NarrowToWide(dir.native()) + L"/";
+  // What the toolkit makes of the bytes.
+  const std::wstring fromDialog =
+      folder +
+      QFile::decodeName(QByteArray(gbk.data(), static_cast<int>(gbk.size()))).toStdWString();
+  ASSERT_NE(fromDialog, folder + kernel::NarrowToWide(gbk));
+  EXPECT_EQ(ResolveShownPath(fromDialog), folder + kernel::NarrowToWide(gbk));
+  EXPECT_EQ(ExpandRecordingPaths({fromDialog}, true, nullptr),
+            (std::vector<std::wstring>{folder + kernel::NarrowToWide(gbk)}));
+
+  // A second name that shows alike: no guess is made.
+  std::ofstream(dir / "\xd5\xfd\xc3\xc6 01.tqv") << "x";
+  EXPECT_EQ(ResolveShownPath(fromDialog), fromDialog);
+  fs::remove_all(dir);
 }
 
 }  // namespace
