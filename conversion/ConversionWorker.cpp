@@ -6,6 +6,8 @@
 
 #include "conversion/ConversionContext.h"
 #include "conversion/ConverterCommand.h"
+#include "conversion/OutputBackup.h"
+#include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
 #include "kernel/text_conv.h"
@@ -69,6 +71,7 @@ unsigned ConversionWorker(CConversionContext* context) {
   const kernel::StdHandles ffmpegHandles{};
 
   const int rows = c.m_bStopBatch ? 0 : host.GetItemCount();
+  COutputClaims claims;  // no AVI is written twice in one batch
   for (int row = 0; row < rows && !c.m_bStopBatch; ++row) {
     if (host.GetItemText(row, 1) == kConverted) continue;
     const std::wstring name = host.GetItemText(row, 0);
@@ -77,18 +80,44 @@ unsigned ConversionWorker(CConversionContext* context) {
     const std::wstring output = OutputPathFor(folder, name);
     if (c.m_bStopBatch) break;
     host.BeginRow(row);
+    // A row that fails before any converter starts: its reason, its end line and "×".
+    auto failBeforeLaunch = [&](const std::wstring& reason) {
+      c.PostLog(L"转码任务[" + name + L"]失败(" + reason + L").");
+      c.PostLog(L"转码任务[" + name + L"]结束.");
+      if (!c.m_bStopBatch) host.FinishRow(row, kNotConverted);
+    };
+    if (const auto other = claims.Claim(output, name)) {
+      failBeforeLaunch(L"输出文件与[" + *other + L"]相同");
+      continue;
+    }
 
-    const bool h265 = CProbeTarget::IsTqvH265(context, recording);
+    bool sideFileWritten = false;
+    const bool h265 = CProbeTarget::IsTqvH265(context, recording, &sideFileWritten);
     std::wstring sideFile;
     ConverterCommand command;
     if (h265) {
       Trace("%s H265 tqv.\n", recording);
       sideFile = recording + L".h265";
+      // ffmpeg is never handed a side file that is missing or falls short.
+      if (!sideFileWritten) {
+        failBeforeLaunch(L"无法写入视频流文件" + name + L".h265");
+        continue;
+      }
       command = BuildFfmpegCommand(ffmpeg, sideFile, output);
     } else {
       command = BuildClipRemuxerCommand(clipRemuxer, recording, output);
     }
     Trace("Run: %s\n", command.commandLine);
+
+    // ffmpeg writes straight to the output: an earlier AVI is kept aside until the run succeeds.
+    // An AVI left aside by a run that died is put back first, on either route.
+    COutputBackup backup;
+    if (!h265) COutputBackup::RestoreLeftover(output);
+    if (h265 && !backup.MoveAside(output)) {
+      kernel::DeleteFileWide(sideFile);
+      failBeforeLaunch(L"无法移开原有的输出文件");
+      continue;
+    }
 
     // Launch under m_csRunning, so that a stop request either prevents the launch or finds the
     // child and ends it.
@@ -143,6 +172,7 @@ unsigned ConversionWorker(CConversionContext* context) {
     } else {
       c.PostLog(L"转码任务[" + name + L"]启动失败.");
     }
+    if (h265) backup.Finish(succeeded);
     c.PostLog(L"转码任务[" + name + L"]结束.");
     if (h265) kernel::DeleteFileWide(sideFile);
     if (!c.m_bStopBatch) host.FinishRow(row, succeeded ? kConverted : kNotConverted);

@@ -9,6 +9,7 @@
 #include "kernel/file_delete.h"
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
+#include "recording/RowName.h"
 #include "recording/TQVFileReader.h"
 
 namespace {
@@ -36,7 +37,8 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 
 }  // namespace
 
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed) {
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
+                   bool* created) {
   bool verdict = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
@@ -61,11 +63,14 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
     payload = nullptr;
   }
   if (side != nullptr && std::fclose(side) != 0) failed = true;
+  if (created != nullptr) *created = side != nullptr;
   if (writeFailed != nullptr) *writeFailed = failed;
   return verdict;
 }
 
-bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
+bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
+                             bool* sideFileWritten) {
+  if (sideFileWritten != nullptr) *sideFileWritten = false;
   CTQVFileReader reader;
 
   // The narrow path, taken as text: a conversion that fails reads "(null)", and a NUL inside the
@@ -81,7 +86,11 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
     std::printf("[%s:%d]: Error filename suffix.\n\n", kProbeName, 535);
     return false;
   }
-  if (dialog != nullptr) dialog->SetCurrentName(kernel::NarrowToWide(BaseName(narrow, lastDot)));
+  // The current name keys the watchdog's statuses; it takes the form the file list keys rows by.
+  if (dialog != nullptr) {
+    dialog->SetCurrentName(
+        EscapeControlCharacters(kernel::NarrowToWide(BaseName(narrow, lastDot))));
+  }
 
   const std::string sideFile = narrow + ".h265";
   const std::string secondSideFile = narrow + ".txt";
@@ -95,9 +104,12 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
     return verdict;
   }
   bool writeFailed = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed);
+  bool created = false;
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created);
   reader.CloseTQVFile();
-  // A side file that fell short must not be taken for the whole stream by a converter.
+  if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
+  // A side file that fell short must not be taken for the whole stream by a converter. One that
+  // could not be created at all (a name past the file system's limit) is not there to remove.
   if (writeFailed) {
     kernel::DeleteFileNarrow(sideFile);
     std::printf("[%s:%d]: Write %s failed, side file removed.\n\n", kProbeName, 578,

@@ -13,6 +13,7 @@ inline bool IsH265FrameType(std::int32_t type) {
 
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
-// writeFailed, when given, is set to whether a write to the side file fell short.
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile,
-                   bool* writeFailed = nullptr);
+// writeFailed, when given, is set to whether a write to the side file fell short; created, when
+// given, to whether the side file could be created at all.
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
+                   bool* created = nullptr);

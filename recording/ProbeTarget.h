@@ -19,8 +19,11 @@ class CProbeTarget {
   // cannot be opened or whose path has no dot (then nothing is touched). Side files of an earlier
   // run (path + ".h265", path + ".txt") are deleted first. A side file that a write failed on
   // (disk full, file-size limit) is removed before the answer, so no converter takes a truncated
-  // stream for the whole one. Runs on the batch worker's thread.
-  static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path);
+  // stream for the whole one. sideFileWritten, when given, is set to whether the side file now
+  // holds every payload (false also when it could not be created, for example because its name
+  // passes the file system's 255-byte limit). Runs on the batch worker's thread.
+  static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
+                        bool* sideFileWritten = nullptr);
 
   // The base name of the recording most recently probed. Any thread may read it while the probe
   // replaces it on another.

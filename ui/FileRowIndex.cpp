@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "recording/RowName.h"
+
 std::wstring CFileRowIndex::Lower(std::wstring_view text) {
   std::wstring lower(text);
   for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
@@ -12,7 +14,8 @@ std::wstring CFileRowIndex::StatusKey(std::wstring_view name) {
   std::wstring key = Lower(name);
   const std::size_t p = key.find(L".tqv");
   key.resize(p == std::wstring::npos ? 0 : p);
-  return key;
+  // The converter prints the name with its control characters escaped; the key takes that form.
+  return EscapeControlCharacters(key);
 }
 
 void CFileRowIndex::SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name) {

@@ -93,6 +93,9 @@ void StandInMain(int argc, char** argv) {
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
     if (cmd == "out") {
       WriteAll(Unescape(arg));
+    } else if (cmd == "write") {
+      std::ofstream(argc > inputIndex + 1 ? argv[inputIndex + 1] : "", std::ios::binary)
+          << Unescape(arg);
     } else if (cmd == "repeat") {
       const auto sp = arg.find(' ');
       WriteAll(std::string(std::strtoull(arg.c_str(), nullptr, 10), arg.at(sp + 1)));

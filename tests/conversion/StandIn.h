@@ -5,6 +5,7 @@
 // separated by a tab) and then follows the script $RECMORPH_STANDIN_DIR/<input file name>.do, one
 // command per line (no script: exit 0):
 //   out <text>         writes text to standard output; \r, \n, \t and \\ are escapes
+//   write <text>       replaces the output file's content with text (escapes as for out)
 //   repeat <n> <c>     writes the character c n times
 //   flood <bytes>      writes lines of other text, bytes in all
 //   sleep <ms>         sleeps

@@ -45,7 +45,7 @@ TEST_F(EngineTest, ClipRemuxerRouteRunsTheConverterOnThePipeAndMarksTheRow) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0],
             (std::vector<std::string>{ToolDir() + "/ClipRemuxer", RecDir() + "/cam01.part2.tqv",
-                                      RecDir() + "/cam01.avi"}));
+                                      RecDir() + "/cam01.part2.avi"}));
   EXPECT_EQ(WithoutStamps(m_host.Events()),
             (Strings{L"buttons off", L"log 转码服务启动...", L"begin 0",
                      L"log 转码任务[cam01.part2.tqv]开始...", L"log 转码任务[cam01.part2.tqv]结束.",
