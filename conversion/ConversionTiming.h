@@ -26,6 +26,12 @@ struct ConversionTiming {
   std::chrono::milliseconds stopLimit{10000};
   // The output reader's sleep between two looks at the pipe.
   std::chrono::milliseconds readerPace{1};
+  // A running converter that for more than this many whole seconds has used no processor time,
+  // written nothing to the pipe and not grown its output has stopped responding and is ended.
+  // 0 turns the check off.
+  std::int64_t stallLimitSeconds = 300;
+  // How long a converter asked to end may take before it is ended by force.
+  std::chrono::milliseconds endGrace{2000};
 
   // The real clock and sleep with the limits above.
   static ConversionTiming Real();

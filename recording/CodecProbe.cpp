@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
 #include "recording/TQVFileReader.h"
@@ -36,8 +37,10 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 
 }  // namespace
 
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed) {
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
+                   const std::atomic<bool>* stop, bool* stopped) {
   bool verdict = false;
+  if (stopped != nullptr) *stopped = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
   // Unbuffered: each payload goes out in one write straight from its buffer, and the flush that
@@ -48,7 +51,13 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint64_t stamp = 0;
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
-  while (reader.ReadFrame(type, stamp, length, payload) && length > 0) {
+  for (;;) {
+    if (stop != nullptr && stop->load()) {
+      if (stopped != nullptr) *stopped = true;
+      verdict = false;
+      break;
+    }
+    if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
     if (IsH265FrameType(type)) verdict = true;
     // After the first short write the side file is lost anyway; stop writing to it, but walk on
     // so that the verdict is that of the whole recording.
@@ -83,6 +92,14 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
   }
   if (dialog != nullptr) dialog->SetCurrentName(kernel::NarrowToWide(BaseName(narrow, lastDot)));
 
+  // A FIFO, a device or a folder is never opened: opening a FIFO would wait for a writer, and a
+  // device may never end.
+  const kernel::FileKind kind = kernel::KindOfPath(narrow);
+  if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
+    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
+    return false;
+  }
+
   const std::string sideFile = narrow + ".h265";
   const std::string secondSideFile = narrow + ".txt";
   bool verdict = false;
@@ -95,8 +112,16 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
     return verdict;
   }
   bool writeFailed = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed);
+  bool stopped = false;
+  verdict = ExtractStream(reader, sideFile, &writeFailed,
+                          dialog != nullptr ? &dialog->m_bProbeStop : nullptr, &stopped);
   reader.CloseTQVFile();
+  // A stopped probe leaves no partial side file behind.
+  if (stopped) {
+    kernel::DeleteFileNarrow(sideFile);
+    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575, sideFile.c_str());
+    return false;
+  }
   // A side file that fell short must not be taken for the whole stream by a converter.
   if (writeFailed) {
     kernel::DeleteFileNarrow(sideFile);

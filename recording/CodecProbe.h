@@ -1,6 +1,7 @@
 // The stream extraction that the codec probe (CProbeTarget::IsTqvH265) runs on an open recording.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,9 @@ inline bool IsH265FrameType(std::int32_t type) {
 
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
-// writeFailed, when given, is set to whether a write to the side file fell short.
+// writeFailed, when given, is set to whether a write to the side file fell short. stop, when
+// given, is looked at before every frame: once it is set the walk ends there, *stopped is set,
+// and the answer is false.
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile,
-                   bool* writeFailed = nullptr);
+                   bool* writeFailed = nullptr, const std::atomic<bool>* stop = nullptr,
+                   bool* stopped = nullptr);

@@ -6,6 +6,7 @@
 // user interface.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -19,7 +20,10 @@ class CProbeTarget {
   // cannot be opened or whose path has no dot (then nothing is touched). Side files of an earlier
   // run (path + ".h265", path + ".txt") are deleted first. A side file that a write failed on
   // (disk full, file-size limit) is removed before the answer, so no converter takes a truncated
-  // stream for the whole one. Runs on the batch worker's thread.
+  // stream for the whole one. A path that names a FIFO, a device or a folder is refused (false)
+  // before anything is opened. Once RequestProbeStop() has been called the walk ends before the
+  // next frame, its partial side file is removed, and the answer is false. Runs on the batch
+  // worker's thread.
   static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path);
 
   // The base name of the recording most recently probed. Any thread may read it while the probe
@@ -27,7 +31,13 @@ class CProbeTarget {
   std::wstring GetCurrentName() const;
   void SetCurrentName(const std::wstring& name);
 
+  // Asks a running probe to end (any thread); ClearProbeStop() before the next batch.
+  void RequestProbeStop() { m_bProbeStop = true; }
+  void ClearProbeStop() { m_bProbeStop = false; }
+  bool ProbeStopRequested() const { return m_bProbeStop.load(); }
+
  private:
+  std::atomic<bool> m_bProbeStop{false};  // stop request for a running probe
   mutable std::mutex m_csCurrentName;  // guards m_strCurrentName
   std::wstring m_strCurrentName;
 };

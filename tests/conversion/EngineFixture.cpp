@@ -92,7 +92,7 @@ std::vector<std::vector<std::string>> EngineTest::Calls() const {
 }
 
 void EngineTest::RunBatch() {
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
 }

@@ -33,7 +33,7 @@ TEST_F(EngineTest, BatchWithoutItsContextStartsNothing) {
   WriteRecording("a.tqv", false);
   host.AddRow(L"a.tqv", RecFolderW());
   bare.SetToolFolder(kernel::NarrowToWide(ToolDir()));
-  ASSERT_TRUE(bare.StartBatch());
+  ASSERT_TRUE(bare.StartBatch(host.BatchRows()));
   ASSERT_TRUE(WaitUntil([&] { return !bare.IsBatchRunning(); }));
   bare.StopBatch();
   const auto logs = host.Logs();
@@ -64,7 +64,7 @@ TEST_F(EngineTest, OpenContextAnswersFalseWhenNoPipeCanBeMade) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_FALSE(opened);
   // A batch then starts nothing.
-  ASSERT_TRUE(context.StartBatch());
+  ASSERT_TRUE(context.StartBatch(host.BatchRows()));
   ASSERT_TRUE(WaitUntil([&] { return !context.IsBatchRunning(); }));
   context.StopBatch();
   ASSERT_EQ(host.Logs().size(), 1u);
@@ -78,10 +78,10 @@ TEST_F(EngineTest, OneBatchAtATimeAndStopEndsTheRunningConverter) {
   WriteScript("a.tqv", "hang\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
   m_host.AddRow(L"b.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   EXPECT_TRUE(m_context->IsBatchRunning());
-  EXPECT_FALSE(m_context->StartBatch());  // refused while the batch runs
+  EXPECT_FALSE(m_context->StartBatch(m_host.BatchRows()));  // refused while the batch runs
   m_context->StopBatch();
   EXPECT_FALSE(m_context->IsBatchRunning());
   // The hanging converter was ended and the next row never started.
@@ -101,13 +101,13 @@ TEST_F(EngineTest, CloseContextDuringABatchStopsEverything) {
   WriteRecording("a.tqv", false);
   WriteScript("a.tqv", "hang\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_context->CloseContext();
   EXPECT_FALSE(m_context->IsBatchRunning());
   // Without the event, a later batch starts nothing.
   const auto before = m_host.Logs().size();
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
   const auto logs = m_host.Logs();
@@ -145,7 +145,7 @@ TEST_F(EngineTest, WatchdogMovesTheMarkerAndLogsEveryMinute) {
   WriteRecording("clip01.tqv", false);
   WriteScript("clip01.tqv", "hang\n");
   m_host.AddRow(L"clip01.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   const std::int64_t start = m_clock->now.load();
   // Walk the clock one second at a time, letting the watchdog pass at each step.

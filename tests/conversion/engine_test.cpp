@@ -283,7 +283,7 @@ TEST_F(EngineTest, RowCountTakenAtBatchStartBoundsTheLoop) {
   WriteRecording("b.tqv", false);
   WriteScript("a.tqv", "sleep 30\nout @@[cv]+a>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_host.AddRow(L"b.tqv", RecFolderW());  // added while the batch runs
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));

@@ -78,7 +78,7 @@ TEST_F(EngineTest, EndedSilentConverterIsNoticedAfterMoreThanTenSeconds) {
   WriteRecording("a.tqv", false);
   WriteScript("a.tqv", "sleep 20\nexit 0\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   // Ten seconds of silence are not more than ten: the worker keeps waiting.
   m_clock->now += 10;
@@ -96,7 +96,7 @@ TEST_F(EngineTest, SilenceOfARunningConverterDoesNothing) {
   WriteRecording("a.tqv", false);
   WriteScript("a.tqv", "sleep 100\nout @@[cv]+a>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_clock->now += 1000;  // long silence, but the converter still runs
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
