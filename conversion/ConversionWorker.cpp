@@ -9,6 +9,7 @@
 #include "conversion/ConverterCommand.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/ole_string.h"
 #include "kernel/text_conv.h"
 
@@ -98,6 +99,17 @@ unsigned ConversionWorker(CConversionContext* context) {
     const std::wstring recording = row.folder + name;
     const std::wstring output = OutputPathFor(row.folder, name);
     host.PostRowStart(row.index);
+
+    // A path that is no longer a regular file (a FIFO, a device, a folder put in its place after it
+    // was listed) is neither probed nor handed to a converter: either could wait on it for ever.
+    const auto narrowRecording = kernel::WideToNarrow(recording);
+    const kernel::FileKind kind =
+        narrowRecording ? kernel::KindOfPath(*narrowRecording) : kernel::FileKind::kMissing;
+    if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
+      c.PostLog(L"转码任务[" + name + L"]不是普通文件,已跳过.");
+      PostRowFinal(c, row.index, kNotConverted);
+      continue;
+    }
 
     const bool h265 = CProbeTarget::IsTqvH265(context, recording);
     std::wstring sideFile;

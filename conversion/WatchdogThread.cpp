@@ -15,9 +15,6 @@ unsigned WatchdogThread(CConversionContext* context) {
 
   for (;;) {
     timing.sleep(timing.watchdogPeriod);
-    bool exitNoticed = false;
-    bool stalled = false;
-    std::wstring stalledRow;
 
     // Exit check, once more than the limit of batch time has passed.
     if (g_bConverting.load() != 0) {
@@ -27,19 +24,17 @@ unsigned WatchdogThread(CConversionContext* context) {
         if (e > timing.exitCheckAfterSeconds) {
           if (g_hConvertProcess->GetExitCode() != kernel::kStillActive) {
             c.ReleaseWorkerForEndedConverter();
-            exitNoticed = true;
+            c.PostStatus(c.GetCurrentName(), L"√");
           }
         }
-        // Stall check: a converter that still runs but has done nothing for the stall limit.
+        // Stall check: a converter that still runs but has done nothing for the stall limit. The
+        // line goes out before the converter is ended, so it precedes the worker's lines.
         if (g_bConverting.load() != 0 && c.ConverterHasStalled(timing.now())) {
-          stalled = true;
-          stalledRow = c.m_strRowName;
+          c.PostLog(L"转码任务[" + c.m_strRowName + L"]无响应,已停止.");
           c.EndStalledConverter();
         }
       }
     }
-    if (exitNoticed) c.PostStatus(c.GetCurrentName(), L"√");
-    if (stalled) c.PostLog(L"转码任务[" + stalledRow + L"]无响应,已停止.");
 
     // Stop check: release the worker a last time and end.
     if (c.m_bStopMonitors.load() != 0) {

@@ -30,16 +30,54 @@ void EngineTest::SetUp() {
     if (d >= 1000ms) {
       if (clock->autoAdvance) clock->now += d.count() / 1000;
       std::this_thread::sleep_for(1ms);
+      ++clock->watchdogPasses;
     } else {
+      clock->WaitWhileReaderHeld();
       std::this_thread::sleep_for(d);
+      ++clock->readerPasses;
     }
   };
   timing.watchdogPeriod = 1000ms;
   timing.readerPace = 1ms;
   timing.stopLimit = 5000ms;
+  timing.stallLimitSeconds = 0;
+  m_timing = timing;
+  ReopenWith([](ConversionTiming&) {});
+}
+
+void EngineTest::ReopenWith(const std::function<void(ConversionTiming&)>& change) {
+  if (m_context) m_context->CloseContext();
+  ConversionTiming timing = m_timing;
+  change(timing);
   m_context = std::make_unique<CConversionContext>(m_host, timing);
   m_context->SetToolFolder(kernel::NarrowToWide(ToolDir()));
   ASSERT_TRUE(m_context->OpenContext());
+}
+
+void EngineTest::WaitForMonitorPasses() {
+  const auto reader = m_clock->readerPasses.load();
+  const auto watchdog = m_clock->watchdogPasses.load();
+  ASSERT_TRUE(WaitUntil([&] {
+    return m_clock->readerPasses.load() >= reader + 2 &&
+           m_clock->watchdogPasses.load() >= watchdog + 2;
+  }));
+}
+
+bool EngineTest::IsGone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+int EngineTest::ReadPidFile(const std::string& path) {
+  int pid = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    std::ifstream f(path);
+    return static_cast<bool>(f >> pid);
+  }));
+  return pid;
 }
 
 void EngineTest::TearDown() {
@@ -92,7 +130,7 @@ std::vector<std::vector<std::string>> EngineTest::Calls() const {
 }
 
 void EngineTest::RunBatch() {
-  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
+  ASSERT_TRUE(StartBatch());
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -128,6 +129,9 @@ struct FailureCase {
   const char* script;      // empty: no ClipRemuxer in the tool folder
   const wchar_t* failure;  // the line between the start (if any) and the end
   bool started;
+  // The reader is held until the converter has ended (it writes its process id to "pid"), so that
+  // it handles the converter's lines only afterwards.
+  bool lateReader = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -140,12 +144,25 @@ TEST_P(ConversionFailure, IsLoggedAndLeavesTheRowUnconverted) {
   const auto& c = GetParam();
   if (c.script[0] != '\0') {
     InstallStandIn("ClipRemuxer");
-    WriteScript("bad.tqv", c.script);
+    std::string script = c.script;
+    const auto pid = script.find("PID");
+    if (pid != std::string::npos) script.replace(pid, 3, Dir() + "/pid");
+    WriteScript("bad.tqv", script);
   }
   WriteRecording("bad.tqv", false);
   m_clock->autoAdvance = true;  // a converter that dies silently is noticed by the time checks
   m_host.AddRow(L"bad.tqv", RecFolderW());
-  RunBatch();
+  if (c.lateReader) {
+    m_clock->HoldReader(true);
+    ASSERT_TRUE(StartBatch());
+    const int pid = ReadPidFile(Dir() + "/pid");
+    ASSERT_TRUE(WaitUntil([&] { return IsGone(pid); }));
+    m_clock->HoldReader(false);
+    ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
+    m_context->StopBatch();
+  } else {
+    RunBatch();
+  }
 
   Strings own;
   for (const auto& l : LogTexts()) {
@@ -170,9 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                     L"转码任务[bad.tqv]失败(退出码3).", true},
         FailureCase{"error report, exit 0", "out @@[cv]-open failed\\r\\n\nexit 0\n",
                     L"转码任务[bad.tqv]失败.", true},
-        // The error report arrives only after the converter has ended: the worker still sees it.
-        FailureCase{"late error report", "sleep 5\nout @@[cv]-late\\r\\n\nexit 0\n",
-                    L"转码任务[bad.tqv]失败.", true},
+        // The reader takes the error report only after the converter has ended: the worker still
+        // counts it for this row.
+        FailureCase{"late error report", "pidfile PID\nout @@[cv]-late\\r\\n\nexit 0\n",
+                    L"转码任务[bad.tqv]失败.", true, true},
         FailureCase{"crash without a report", "out @@[cv]+bad>##<Progress:12\\r\\n\nkill 9\n",
                     L"转码任务[bad.tqv]失败(退出码137).", true},
         FailureCase{"crash after the final report",
@@ -186,9 +204,13 @@ TEST_F(EngineTest, ErrorReportIsLoggedWithItsLineEnd) {
   WriteScript("bad.tqv", "out @@[cv]-打开失败: no such file\\r\\n\n");
   m_host.AddRow(L"bad.tqv", RecFolderW());
   RunBatch();
+  // The reader may post the error before the worker posts "开始...": look for it by its content.
   const auto logs = LogTexts();
-  ASSERT_GE(logs.size(), 3u);
-  EXPECT_EQ(logs[2], L"错误信息:打开失败: no such file\r\n");
+  const auto error = std::find_if(logs.begin(), logs.end(), [](const std::wstring& l) {
+    return l.rfind(L"错误信息:", 0) == 0;
+  });
+  ASSERT_NE(error, logs.end());
+  EXPECT_EQ(*error, L"错误信息:打开失败: no such file\r\n");
 }
 
 TEST_F(EngineTest, MissingFfmpegFailsTheRowAndStillDeletesTheSideFile) {
@@ -281,11 +303,12 @@ TEST_F(EngineTest, RowCountTakenAtBatchStartBoundsTheLoop) {
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
   WriteRecording("b.tqv", false);
-  WriteScript("a.tqv", "sleep 30\nout @@[cv]+a>##<Progress:100\\r\\n\n");
+  WriteScript("a.tqv", "await " + Dir() + "/go\nout @@[cv]+a>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
+  ASSERT_TRUE(StartBatch());
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_host.AddRow(L"b.tqv", RecFolderW());  // added while the batch runs
+  std::ofstream(Dir() + "/go").close();   // only now may the converter finish
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
   EXPECT_EQ(Calls().size(), 1u);
