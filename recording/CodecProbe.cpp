@@ -38,7 +38,7 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 }  // namespace
 
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
-                   const std::atomic<bool>* stop, bool* stopped) {
+                   const std::function<bool()>& stop, bool* stopped) {
   bool verdict = false;
   if (stopped != nullptr) *stopped = false;
   bool failed = false;
@@ -52,7 +52,7 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
   for (;;) {
-    if (stop != nullptr && stop->load()) {
+    if (stop && stop()) {
       if (stopped != nullptr) *stopped = true;
       verdict = false;
       break;
@@ -113,8 +113,8 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
   }
   bool writeFailed = false;
   bool stopped = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed,
-                          dialog != nullptr ? &dialog->m_bProbeStop : nullptr, &stopped);
+  const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
+  verdict = ExtractStream(reader, sideFile, &writeFailed, stopRequested, &stopped);
   reader.CloseTQVFile();
   // A stopped probe leaves no partial side file behind.
   if (stopped) {

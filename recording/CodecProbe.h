@@ -1,8 +1,8 @@
 // The stream extraction that the codec probe (CProbeTarget::IsTqvH265) runs on an open recording.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CTQVFileReader;
@@ -15,8 +15,8 @@ inline bool IsH265FrameType(std::int32_t type) {
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
 // writeFailed, when given, is set to whether a write to the side file fell short. stop, when
-// given, is looked at before every frame: once it is set the walk ends there, *stopped is set,
-// and the answer is false.
+// given, is asked before every frame: once it answers true the walk ends there, *stopped (when
+// given) is set, and the answer is false.
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile,
-                   bool* writeFailed = nullptr, const std::atomic<bool>* stop = nullptr,
+                   bool* writeFailed = nullptr, const std::function<bool()>& stop = nullptr,
                    bool* stopped = nullptr);
