@@ -72,6 +72,9 @@ void CConversionContext::RequestStop() {
   // The worker's wait needs the event as well as the child's end; a monitor thread may already
   // have cleared g_bConverting and will not signal again.
   if (m_hDoneEvent) m_hDoneEvent->Signal();
+  // The watchdog need not finish its pass before the batch can end.
+  { std::lock_guard<std::mutex> wake(m_csWake); }
+  m_cvWake.notify_all();
 }
 
 void CConversionContext::StopBatch() {
@@ -135,6 +138,15 @@ void CConversionContext::EndStalledConverter() {
   g_hConvertProcess->RequestEnd();
   g_bConverting = 0;
   m_hDoneEvent->Signal();
+}
+
+void CConversionContext::WatchdogPause() {
+  if (!m_timing.watchdogWakesOnStop) {
+    m_timing.sleep(m_timing.watchdogPeriod);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(m_csWake);
+  m_cvWake.wait_for(lock, m_timing.watchdogPeriod, [this] { return m_bStopBatch.load(); });
 }
 
 void CConversionContext::StopMonitorThread(std::unique_ptr<kernel::Thread>& thread) {

@@ -132,6 +132,10 @@ class CConversionContext : public CProbeTarget {
   // with g_bConverting 1. Watchdog thread.
   void EndStalledConverter();
 
+  // The watchdog's sleep at the start of a pass; ends early once a stop has been requested (when
+  // the timing asks for that). Watchdog thread.
+  void WatchdogPause();
+
   // The monitor-thread stop rule: waits up to the stop limit for the thread, stops it by force
   // when it has not ended, releases it and nulls the member. Nothing is waited for when the member
   // is null.
@@ -178,6 +182,8 @@ class CConversionContext : public CProbeTarget {
   // Stop request for the batch and the child being run. m_csRunning guards m_pRunningProcess and
   // orders a launch against a stop request: no child is started once m_bStopBatch is seen set.
   std::atomic<bool> m_bStopBatch{false};
+  std::mutex m_csWake;                // orders RequestStop's wake-up against WatchdogPause
+  std::condition_variable m_cvWake;   // notified when m_bStopBatch is set
   std::mutex m_csRunning;
   kernel::Process* m_pRunningProcess = nullptr;
   // The running converter is to be ended (a stop, or a stall); its polite request has been sent,

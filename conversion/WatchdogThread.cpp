@@ -14,7 +14,7 @@ unsigned WatchdogThread(CConversionContext* context) {
   const std::int64_t start = timing.now();
 
   for (;;) {
-    timing.sleep(timing.watchdogPeriod);
+    c.WatchdogPause();
 
     // Exit check, once more than the limit of batch time has passed.
     if (g_bConverting.load() != 0) {
