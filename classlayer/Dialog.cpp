@@ -1,5 +1,6 @@
 #include "classlayer/Dialog.h"
 
+#include <unistd.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,11 +13,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QSocketNotifier>
+#include <QTableWidget>
 #include <QThread>
 #include <QWindow>
-#include <unistd.h>
 
 #include <utility>
 

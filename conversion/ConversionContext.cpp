@@ -118,8 +118,8 @@ bool CConversionContext::ConverterHasStalled(std::int64_t now) {
   sample.cpuNs = g_hConvertProcess->CpuTime().count();
   sample.pipeBytes = m_nPipeBytes.load();
   struct stat st {};
-  sample.outputSize = ::stat(m_strOutput.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size)
-                                                            : -1;
+  sample.outputSize =
+      ::stat(m_strOutput.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
   // A new conversion, or any sign of work, starts the count afresh.
   if (sample.conversion != m_stall.conversion || sample.cpuNs != m_stall.cpuNs ||
       sample.pipeBytes != m_stall.pipeBytes || sample.outputSize != m_stall.outputSize) {

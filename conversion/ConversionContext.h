@@ -182,8 +182,8 @@ class CConversionContext : public CProbeTarget {
   // Stop request for the batch and the child being run. m_csRunning guards m_pRunningProcess and
   // orders a launch against a stop request: no child is started once m_bStopBatch is seen set.
   std::atomic<bool> m_bStopBatch{false};
-  std::mutex m_csWake;                // orders RequestStop's wake-up against WatchdogPause
-  std::condition_variable m_cvWake;   // notified when m_bStopBatch is set
+  std::mutex m_csWake;               // orders RequestStop's wake-up against WatchdogPause
+  std::condition_variable m_cvWake;  // notified when m_bStopBatch is set
   std::mutex m_csRunning;
   kernel::Process* m_pRunningProcess = nullptr;
   // The running converter is to be ended (a stop, or a stall); its polite request has been sent,

@@ -20,10 +20,10 @@
 // change while a batch runs (the host refuses every change then), so this is what the worker
 // would read when it reaches the row.
 struct ConversionRow {
-  int index = 0;          // the row's position in the list
-  std::wstring name;      // column 0: the file name with its extension
-  std::wstring folder;    // the item data: the folder, ending in the separator; may be empty
-  std::wstring status;    // column 1 at batch start
+  int index = 0;        // the row's position in the list
+  std::wstring name;    // column 0: the file name with its extension
+  std::wstring folder;  // the item data: the folder, ending in the separator; may be empty
+  std::wstring status;  // column 1 at batch start
 };
 
 class IConversionHost {

@@ -44,7 +44,8 @@ int ExitCodeOf(int status) {
 // The child's side of the fork: sets up the group, the tie to our end, the signals and the
 // standard handles, then runs the program. Async-signal-safe calls only. Reports a failure as an
 // errno value on errorFd and exits.
-[[noreturn]] void RunChild(pid_t parent, char* const* args, const StdHandles& handles, int errorFd) {
+[[noreturn]] void RunChild(pid_t parent, char* const* args, const StdHandles& handles,
+                           int errorFd) {
   auto fail = [errorFd](int e) {
     while (::write(errorFd, &e, sizeof e) < 0 && errno == EINTR) {
     }

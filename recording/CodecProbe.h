@@ -17,6 +17,5 @@ inline bool IsH265FrameType(std::int32_t type) {
 // writeFailed, when given, is set to whether a write to the side file fell short. stop, when
 // given, is asked before every frame: once it answers true the walk ends there, *stopped (when
 // given) is set, and the answer is false.
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile,
-                   bool* writeFailed = nullptr, const std::function<bool()>& stop = nullptr,
-                   bool* stopped = nullptr);
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
+                   const std::function<bool()>& stop = nullptr, bool* stopped = nullptr);

@@ -38,6 +38,6 @@ class CProbeTarget {
 
  private:
   std::atomic<bool> m_bProbeStop{false};  // stop request for a running probe
-  mutable std::mutex m_csCurrentName;  // guards m_strCurrentName
+  mutable std::mutex m_csCurrentName;     // guards m_strCurrentName
   std::wstring m_strCurrentName;
 };

@@ -163,8 +163,8 @@ std::vector<ConversionRow> CRecMorphDlg::BatchRows() {
   const int n = m_listFiles.GetItemCount();
   rows.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    rows.push_back({i, m_listFiles.GetItemText(i, 0), GetItemFolder(i),
-                    m_listFiles.GetItemText(i, 1)});
+    rows.push_back(
+        {i, m_listFiles.GetItemText(i, 0), GetItemFolder(i), m_listFiles.GetItemText(i, 1)});
   }
   return rows;
 }

@@ -84,7 +84,8 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   std::vector<ConversionRow> BatchRows();
   // A row's folder (its item data); empty when it has none. GUI thread.
   std::wstring GetItemFolder(int row);
-  // Disables (false) or enables (true) the select, convert, delete and clear buttons, in that order.
+  // Disables (false) or enables (true) the select, convert, delete and clear buttons, in that
+  // order.
   void EnableBatchButtons(bool enable);
   // The batch starts converting row / has finished it with its final status. GUI thread.
   void BeginRow(int row);

@@ -4,9 +4,9 @@
 //
 // Each case runs a copy of recmorph (a hard link, so that the converters are looked for beside
 // it) in a folder under the build tree, with a stand-in ClipRemuxer script.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,9 +204,10 @@ TEST_F(BatchSignalTest, StallTimeoutEndsAConverterThatDoesNothing) {
 }
 
 TEST_F(BatchSignalTest, StallTimeoutNeedsWholeSeconds) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--stall-timeout"}, {"--stall-timeout", "x", "a.tqv"},
-        {"--stall-timeout", "-1", "a.tqv"}, {"--stall-timeout=1.5", "a.tqv"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--stall-timeout"},
+                                               {"--stall-timeout", "x", "a.tqv"},
+                                               {"--stall-timeout", "-1", "a.tqv"},
+                                               {"--stall-timeout=1.5", "a.tqv"}}) {
     Start(args);
     EXPECT_EQ(Finish(), 2);
     EXPECT_EQ(ReadFile(dir / "err"), "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n");

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <csignal>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -228,7 +228,10 @@ TEST(DialogTest, AStopSignalIsHandledLikeTheCloseBox) {
   dlg.CloseOnStopSignals();
   ::raise(SIGHUP);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (dlg.GetResult() != IDCANCEL && std::chrono::steady_clock::now() < deadline) Pump();
+  // The notifier is served by the event loop's look at its descriptors, not by posted events.
+  while (dlg.GetResult() != IDCANCEL && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
   EXPECT_EQ(dlg.GetResult(), IDCANCEL);
   EXPECT_EQ(kernel::StopSignalReceived(), SIGHUP);
   kernel::ResetStopSignals();

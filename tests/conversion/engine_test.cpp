@@ -181,22 +181,23 @@ TEST_P(ConversionFailure, IsLoggedAndLeavesTheRowUnconverted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConversionFailure,
-    ::testing::Values(
-        FailureCase{"exit code after a final report",
-                    "out @@[cv]+bad>##<Progress:100\\r\\n\nexit 3\n",
-                    L"转码任务[bad.tqv]失败(退出码3).", true},
-        FailureCase{"error report, exit 0", "out @@[cv]-open failed\\r\\n\nexit 0\n",
-                    L"转码任务[bad.tqv]失败.", true},
-        // The reader takes the error report only after the converter has ended: the worker still
-        // counts it for this row.
-        FailureCase{"late error report", "pidfile PID\nout @@[cv]-late\\r\\n\nexit 0\n",
-                    L"转码任务[bad.tqv]失败.", true, true},
-        FailureCase{"crash without a report", "out @@[cv]+bad>##<Progress:12\\r\\n\nkill 9\n",
-                    L"转码任务[bad.tqv]失败(退出码137).", true},
-        FailureCase{"crash after the final report",
-                    "out @@[cv]+bad>##<Progress:100\\r\\n\nsleep 20\nkill 6\n",
-                    L"转码任务[bad.tqv]失败(退出码134).", true},
-        FailureCase{"missing converter", "", L"转码任务[bad.tqv]启动失败.", false}));
+    ::testing::Values(FailureCase{"exit code after a final report",
+                                  "out @@[cv]+bad>##<Progress:100\\r\\n\nexit 3\n",
+                                  L"转码任务[bad.tqv]失败(退出码3).", true},
+                      FailureCase{"error report, exit 0", "out @@[cv]-open failed\\r\\n\nexit 0\n",
+                                  L"转码任务[bad.tqv]失败.", true},
+                      // The reader takes the error report only after the converter has ended: the
+                      // worker still counts it for this row.
+                      FailureCase{"late error report",
+                                  "pidfile PID\nout @@[cv]-late\\r\\n\nexit 0\n",
+                                  L"转码任务[bad.tqv]失败.", true, true},
+                      FailureCase{"crash without a report",
+                                  "out @@[cv]+bad>##<Progress:12\\r\\n\nkill 9\n",
+                                  L"转码任务[bad.tqv]失败(退出码137).", true},
+                      FailureCase{"crash after the final report",
+                                  "out @@[cv]+bad>##<Progress:100\\r\\n\nsleep 20\nkill 6\n",
+                                  L"转码任务[bad.tqv]失败(退出码134).", true},
+                      FailureCase{"missing converter", "", L"转码任务[bad.tqv]启动失败.", false}));
 
 TEST_F(EngineTest, ErrorReportIsLoggedWithItsLineEnd) {
   InstallStandIn("ClipRemuxer");

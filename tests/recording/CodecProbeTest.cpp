@@ -227,16 +227,15 @@ namespace {
 
 TEST_F(ProbeTest, AStopEndsTheWalkBetweenFramesAndTheProbeRemovesItsSideFile) {
   const std::string path = Path("cam.tqv");
-  ASSERT_TRUE(WriteTqvFile(path, 2,
-                           {{1, 0, Bytes("a")}, {1, 1, Bytes("b")}, {33, 2, Bytes("c")},
-                            {1, 3, Bytes("d")}}));
+  ASSERT_TRUE(WriteTqvFile(
+      path, 2, {{1, 0, Bytes("a")}, {1, 1, Bytes("b")}, {33, 2, Bytes("c")}, {1, 3, Bytes("d")}}));
   // Midway: the stop comes before the third frame, so the H.265 frame is never seen.
   CTQVFileReader reader;
   ASSERT_TRUE(reader.OpenTQVFile(path.c_str()));
   int asked = 0;
   bool stopped = false;
-  EXPECT_FALSE(ExtractStream(reader, path + ".h265", nullptr, [&] { return ++asked > 2; },
-                             &stopped));
+  EXPECT_FALSE(ExtractStream(
+      reader, path + ".h265", nullptr, [&] { return ++asked > 2; }, &stopped));
   EXPECT_TRUE(stopped);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(ReadBytes(path + ".h265"), "ab");

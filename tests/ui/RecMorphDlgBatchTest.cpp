@@ -86,6 +86,7 @@ class RecMorphDlgBatchTest : public testing::Test {
     ASSERT_TRUE(dlg->AddRecordingPath((dir / name).wstring()));
   }
   void Click(int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
  public:
   // Serves the dialog's events until done() holds; false when it still does not after 20 s.
   static bool PumpUntil(const std::function<bool()>& done) {
@@ -168,7 +169,7 @@ TEST_F(RecMorphDlgBatchTest, ASecondClickWhileABatchRunsStartsNothing) {
 }
 
 class RecMorphDlgCloseTest : public RecMorphDlgBatchTest,
-                            public testing::WithParamInterface<const char*> {};
+                             public testing::WithParamInterface<const char*> {};
 
 TEST_P(RecMorphDlgCloseTest, ClosingDuringABatchEndsTheConverterAndEveryEngineThread) {
   // GetParam(): "hang" honours SIGTERM, "ignore" ignores it and is ended by force after 2 s.
@@ -239,9 +240,8 @@ TEST(RecMorphDlgPipeTest, APipeFailureShowsOneErrorBoxAndLeavesTheFiguresAtZero)
   EXPECT_TRUE(dlg.AddRecordingPath(L"/rec/a.tqv"));
   // A press of 转码 only logs that no batch can run, and leaves the four buttons on.
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_CONVERT, BN_CLICKED), 0);
-  ASSERT_TRUE(RecMorphDlgBatchTest::PumpUntil([&] {
-    return !dlg.IsBatchRunning() && dlg.LogList().GetCount() == 1;
-  }));
+  ASSERT_TRUE(RecMorphDlgBatchTest::PumpUntil(
+      [&] { return !dlg.IsBatchRunning() && dlg.LogList().GetCount() == 1; }));
   EXPECT_EQ(dlg.LogList().GetText(0).substr(24), L"初始化信息管道信息失败.");
   for (int id : {IDC_BTN_SELECT, IDC_BTN_CONVERT, IDC_BTN_DELETE, IDC_BTN_CLEAR}) {
     EXPECT_TRUE(dlg.GetDlgItem(id).IsWindowEnabled()) << id;
