@@ -1,9 +1,9 @@
 // CProbeTarget: the part of the main dialog's state that the codec probe writes, and the probe
 // itself, CRecMorphDlg::IsTqvH265.
 //
-// The main dialog derives from this class (through the conversion context), so the probe is
-// reached as CRecMorphDlg::IsTqvH265(dialog, path) while the recording layer stays free of any
-// user interface.
+// The conversion context derives from this class and the main dialog holds the context, so the
+// probe gets the dialog's state as its first argument; CRecMorphDlg::IsTqvH265 forwards to it.
+// The recording layer stays free of any user interface.
 #pragma once
 
 #include <atomic>

@@ -75,6 +75,11 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   std::uint64_t AvailMemMB() const { return m_nAvailMemMB; }
   std::uint64_t FreeMemPercent() const { return m_nFreeMemPercent; }
 
+  // The codec probe, under the dialog's name (CProbeTarget::IsTqvH265).
+  static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
+    return CProbeTarget::IsTqvH265(dialog, path);
+  }
+
   // The engine, for tests and the file selection. GUI thread.
   CConversionContext& Conversion() { return m_conversion; }
   bool IsBatchRunning() const { return m_conversion.IsBatchRunning(); }

@@ -208,13 +208,16 @@ double TimeStop(const std::string& self, const std::string& toolDir, const std::
 
 // Writes a recording of about mib MiB: H.264 frames (type 1) of 1 MiB each.
 bool WriteLargeRecording(const std::string& path, int mib) {
-  std::vector<TqvFrame> frames(static_cast<std::size_t>(mib));
+  CTqvWriter writer;
+  if (!writer.Open(path, 2)) return false;
+  std::vector<std::uint8_t> payload(1u << 20);
   for (int i = 0; i < mib; ++i) {
-    frames[static_cast<std::size_t>(i)].type = 1;
-    frames[static_cast<std::size_t>(i)].stamp = static_cast<std::uint64_t>(i) * 40;
-    frames[static_cast<std::size_t>(i)].payload.assign(1u << 20, static_cast<std::uint8_t>(i));
+    std::fill(payload.begin(), payload.end(), static_cast<std::uint8_t>(i));
+    if (!writer.WriteFrame(1, static_cast<std::uint64_t>(i) * 40, payload.data(), payload.size())) {
+      return false;
+    }
   }
-  return WriteTqvFile(path, 2, frames);
+  return writer.Close();
 }
 
 }  // namespace
