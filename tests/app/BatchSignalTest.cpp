@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "kernel/process.h"
+#include "tests/ProcessGone.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -59,15 +60,6 @@ bool WaitUntil(const std::function<bool()>& pred) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-// Whether pid names no live process (gone, or a zombie left for someone to reap).
-bool IsGone(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
 class BatchSignalTest : public testing::Test {
@@ -136,7 +128,7 @@ TEST_P(BatchStopSignal, StopsCleanlyPrintsTheRowsAndExitsWith128PlusTheSignal) {
   ASSERT_GT(converter, 0);
   ::kill(recmorph->Id(), c.signal);
   EXPECT_EQ(Finish(), 128 + c.signal);
-  EXPECT_TRUE(IsGone(converter));
+  EXPECT_TRUE(IsProcessGone(converter));
   const std::string out = ReadFile(dir / "out");
   EXPECT_NE(out.find("转码服务结束..."), std::string::npos) << out;
   EXPECT_NE(out.find("\nslow.tqv\t×\nnext.tqv\t×\n"), std::string::npos) << out;
@@ -161,7 +153,7 @@ TEST_F(BatchSignalTest, ASecondSignalEndsAtOnceWithTheConverter) {
   ::kill(recmorph->Id(), SIGINT);
   const int code = Finish();
   EXPECT_TRUE(code == 128 + SIGTERM || code == 128 + SIGINT) << code;
-  EXPECT_TRUE(WaitUntil([&] { return IsGone(converter); }));
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
   // Ended at once: the rows were never printed.
   EXPECT_EQ(ReadFile(dir / "out").find("slow.tqv\t"), std::string::npos);
 }
@@ -173,7 +165,7 @@ TEST_F(BatchSignalTest, KillingRecmorphTakesItsConverterWithIt) {
   ASSERT_GT(converter, 0);
   ::kill(recmorph->Id(), SIGKILL);
   EXPECT_EQ(Finish(), 128 + SIGKILL);
-  EXPECT_TRUE(WaitUntil([&] { return IsGone(converter); }));
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
 }
 
 TEST_F(BatchSignalTest, AFifoOrAFolderIsRefusedWithoutWaiting) {

@@ -11,6 +11,7 @@
 
 #include "kernel/exe_path.h"
 #include "kernel/text_conv.h"
+#include "tests/ProcessGone.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 using namespace std::chrono_literals;
@@ -64,11 +65,7 @@ void EngineTest::WaitForMonitorPasses() {
 }
 
 bool EngineTest::IsGone(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+  return IsProcessGone(pid);
 }
 
 int EngineTest::ReadPidFile(const std::string& path) {

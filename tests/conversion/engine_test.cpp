@@ -273,9 +273,20 @@ TEST_F(EngineTest, WorkerWaitsForTheChildAfterItsFinalReport) {
   // ended, decides the row.
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
-  WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n\nsleep 30\nexit 5\n");
+  WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n\nawait " + Dir() + "/go\nexit 5\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  RunBatch();
+  ASSERT_TRUE(StartBatch());
+  ASSERT_TRUE(WaitUntil([this] {
+    const auto statuses = m_host.Statuses();
+    return std::find(statuses.begin(), statuses.end(),
+                     std::make_pair(std::wstring(L"a"), std::wstring(L"√"))) != statuses.end();
+  }));
+  // Reported over, but the child still runs: the worker keeps waiting.
+  WaitForMonitorPasses();
+  EXPECT_TRUE(m_context->IsBatchRunning());
+  std::ofstream(Dir() + "/go").close();
+  ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
+  m_context->StopBatch();
   EXPECT_EQ(m_host.Rows()[0].status, L"×");
   const auto logs = LogTexts();
   EXPECT_NE(std::find(logs.begin(), logs.end(), L"转码任务[a.tqv]失败(退出码5)."), logs.end());

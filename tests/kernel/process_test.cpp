@@ -1,4 +1,5 @@
 #include "kernel/process.h"
+#include "tests/ProcessGone.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -168,15 +169,6 @@ std::string ReadLine(int fd) {
   return line;
 }
 
-// Whether the process id names no live process (gone, or a zombie left for someone to reap).
-bool IsGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 bool WaitUntil(const std::function<bool()>& pred) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!pred()) {
@@ -245,10 +237,10 @@ TEST(Process, ChildEndsWhenItsParentIsKilled) {
   const std::string line = ReadLine(middle->out);
   const pid_t grandchild = std::atoi(line.c_str());
   ASSERT_GT(grandchild, 0) << line;
-  EXPECT_FALSE(IsGone(grandchild));
+  EXPECT_FALSE(IsProcessGone(grandchild));
   ::kill(middle->process->Id(), SIGKILL);
   EXPECT_EQ(middle->process->WaitForExit(), 128 + SIGKILL);
-  EXPECT_TRUE(WaitUntil([&] { return IsGone(grandchild); }));
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(grandchild); }));
 }
 
 TEST(Process, CpuTimeGrowsWhileTheChildWorks) {

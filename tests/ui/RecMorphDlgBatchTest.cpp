@@ -16,6 +16,7 @@
 #include "kernel/stop_signals.h"
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
+#include "tests/ProcessGone.h"
 #include "ui/RecMorphDlg.h"
 
 namespace fs = std::filesystem;
@@ -104,14 +105,6 @@ class RecMorphDlgBatchTest : public testing::Test {
     std::ifstream(dir / (name + ".pid")) >> pid;
     return pid;
   }
-  // Whether pid names no live process (gone, or a zombie left for someone to reap).
-  static bool IsGone(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-  }
   int LogCount(const std::wstring& message) {
     int n = 0;
     for (int i = 0; i < dlg->LogList().GetCount(); ++i) {
@@ -183,7 +176,7 @@ TEST_P(RecMorphDlgCloseTest, ClosingDuringABatchEndsTheConverterAndEveryEngineTh
   EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   dlg->DestroyWindow();
   EXPECT_FALSE(dlg->IsBatchRunning());
-  EXPECT_TRUE(IsGone(pid)) << "the converter is still running";
+  EXPECT_TRUE(IsProcessGone(pid)) << "the converter is still running";
   EXPECT_FALSE(fs::exists(dir / "next.avi")) << "a further row was started";
   // Nothing reaches the dialog any more; destroying it now is safe (ASan watches this).
   dlg.reset();
@@ -202,7 +195,7 @@ TEST_F(RecMorphDlgBatchTest, SigtermClosesTheDialogLikeItsCloseBox) {
   ::raise(SIGTERM);
   EXPECT_TRUE(PumpUntil([&] { return dlg->GetResult() == IDCANCEL; }));
   dlg->DestroyWindow();
-  EXPECT_TRUE(IsGone(pid));
+  EXPECT_TRUE(IsProcessGone(pid));
   kernel::ResetStopSignals();
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGHUP, SIG_DFL);
