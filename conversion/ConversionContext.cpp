@@ -72,9 +72,6 @@ void CConversionContext::RequestStop() {
   // The worker's wait needs the event as well as the child's end; a monitor thread may already
   // have cleared g_bConverting and will not signal again.
   if (m_hDoneEvent) m_hDoneEvent->Signal();
-  // The watchdog need not finish its pass before the batch can end.
-  { std::lock_guard<std::mutex> wake(m_csWake); }
-  m_cvWake.notify_all();
 }
 
 void CConversionContext::StopBatch() {
@@ -146,7 +143,17 @@ void CConversionContext::WatchdogPause() {
     return;
   }
   std::unique_lock<std::mutex> lock(m_csWake);
-  m_cvWake.wait_for(lock, m_timing.watchdogPeriod, [this] { return m_bStopBatch.load(); });
+  m_cvWake.wait_for(lock, m_timing.watchdogPeriod,
+                    [this] { return m_bStopBatch.load() && m_bStopMonitors.load() != 0; });
+}
+
+void CConversionContext::StopMonitorsAtBatchEnd() {
+  {
+    std::lock_guard<std::mutex> lock(m_csWake);
+    m_bStopMonitors = 1;
+  }
+  // After a stop the watchdog need not finish its pass before the batch can end.
+  if (m_bStopBatch.load()) m_cvWake.notify_all();
 }
 
 void CConversionContext::StopMonitorThread(std::unique_ptr<kernel::Thread>& thread) {

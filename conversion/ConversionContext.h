@@ -132,9 +132,12 @@ class CConversionContext : public CProbeTarget {
   // with g_bConverting 1. Watchdog thread.
   void EndStalledConverter();
 
-  // The watchdog's sleep at the start of a pass; ends early once a stop has been requested (when
-  // the timing asks for that). Watchdog thread.
+  // The watchdog's sleep at the start of a pass. After a stop request it ends as soon as the
+  // worker has set the monitors' stop flag (when the timing asks for that), so that the batch
+  // need not wait for the rest of a pass; otherwise it lasts the whole period. Watchdog thread.
   void WatchdogPause();
+  // Batch end: sets m_bStopMonitors and, after a stop request, wakes the watchdog. Worker thread.
+  void StopMonitorsAtBatchEnd();
 
   // The monitor-thread stop rule: waits up to the stop limit for the thread, stops it by force
   // when it has not ended, releases it and nulls the member. Nothing is waited for when the member

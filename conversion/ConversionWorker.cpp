@@ -193,7 +193,7 @@ unsigned ConversionWorker(CConversionContext* context) {
   // Batch end.
   c.PostLog(L"转码服务结束...");
   host.PostBatchEnd();
-  c.m_bStopMonitors = 1;
+  c.StopMonitorsAtBatchEnd();
   c.StopMonitorThread(c.m_hReaderThread);
   c.StopMonitorThread(c.m_hWatchdogThread);
   c.m_bBatchRunning = false;
