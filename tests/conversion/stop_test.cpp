@@ -59,7 +59,9 @@ TEST_P(StopDuringConversion, EndsTheConverterStartsNoFurtherRowAndLeavesNoHalfAv
   EXPECT_EQ(logs.back(), L"转码服务结束...");
   EXPECT_EQ(m_host.Rows()[0].status, L"×");
   EXPECT_EQ(m_host.Rows()[1].status, L"×");
-  EXPECT_EQ(m_host.Events().back(), L"buttons on");
+  // The buttons come back on after a stop too (the watchdog's last markers may follow).
+  const auto events = m_host.Events();
+  EXPECT_TRUE(Holds(events, L"buttons on"));
   // ffmpeg's half-written AVI and its side file are removed (ClipRemuxer removes its own
   // temporary file; the side file of a recording that is not H.265 stays as after any batch).
   if (c.h265) {
