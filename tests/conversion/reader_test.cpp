@@ -104,6 +104,10 @@ TEST_F(EngineTest, SilenceOfARunningConverterDoesNothing) {
   m_clock->now += 1000;  // long silence, but the converter still runs
   WaitForMonitorPasses();
   EXPECT_TRUE(m_context->IsBatchRunning());
+  // Back to the start, so that the watchdog's exit check stays out of the converter's end and
+  // only the reader reports it.
+  m_clock->now -= 1000;
+  WaitForMonitorPasses();
   std::ofstream(Dir() + "/go").close();
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();

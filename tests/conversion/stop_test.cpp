@@ -106,8 +106,10 @@ TEST_F(EngineTest, AConverterThatHangsIsEndedAndTheBatchGoesOn) {
 }
 
 TEST_F(EngineTest, AConverterThatWorksSilentlyIsNeverLimited) {
-  // It uses the processor, writes nothing and makes no output file, for longer than the limit.
-  ReopenWith([](ConversionTiming& t) { t.stallLimitSeconds = 30; });
+  // It uses the processor, writes nothing and makes no output file, for longer than the limit. A
+  // simulated second passes per millisecond or so, so the limit spans a few hundred milliseconds
+  // of real time, within which even a loaded machine lets the stand-in run.
+  ReopenWith([](ConversionTiming& t) { t.stallLimitSeconds = 300; });
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
   WriteScript("a.tqv", "spin-until " + Dir() + "/go\nout @@[cv]+a>##<Progress:100\\r\\n\n");
@@ -115,7 +117,7 @@ TEST_F(EngineTest, AConverterThatWorksSilentlyIsNeverLimited) {
   const std::int64_t start = m_clock->now.load();
   m_clock->autoAdvance = true;
   ASSERT_TRUE(StartBatch());
-  ASSERT_TRUE(WaitUntil([&] { return m_clock->now.load() > start + 100; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_clock->now.load() > start + 400; }));
   std::ofstream(Dir() + "/go").close();
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
