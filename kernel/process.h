@@ -45,9 +45,8 @@ class Process {
   // Starts the program at argv[0] (a path; PATH is not searched) with the arguments argv, this
   // process's environment and current folder, and the given standard handles. The thread that
   // starts a child must live until the child has ended (on Linux the child's end-with-us tie
-  // belongs to that thread). Null when the
-  // child could not be started (no such program, not executable, no resources); *error, when
-  // given, receives the errno value.
+  // belongs to that thread). Null when the child could not be started (no such program, not
+  // executable, no resources); *error, when given, receives the errno value.
   static std::unique_ptr<Process> Spawn(const std::vector<std::string>& argv,
                                         const StdHandles& handles, int* error = nullptr);
 
