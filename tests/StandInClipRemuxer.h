@@ -3,6 +3,7 @@
 //   ok     two progress lines with a line between them that the tool ignores, then a small AVI;
 //          exit 0
 //   hang   writes its pid to "$1.pid" (renamed into place, so the file appears whole) and sleeps
+//   ignore the same, but ignores SIGTERM, so only a kill ends it
 //   other  one error line naming the recording; exit 1
 // Every call appends the recording to calls.log beside the script. Write it into the folder the
 // tool looks for its converters in, as ClipRemuxer, executable.
@@ -21,6 +22,11 @@ case "$what" in
     printf 'RIFF' > "$2"
     exit 0 ;;
   hang)
+    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
+    exec sleep 1000 ;;
+  ignore)
+    # SIGTERM stays ignored in sleep, which the shell becomes.
+    trap '' TERM
     echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
     exec sleep 1000 ;;
   *)

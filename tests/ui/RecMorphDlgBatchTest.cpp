@@ -12,40 +12,18 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kernel/stop_signals.h"
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ProcessGone.h"
+#include "tests/StandInClipRemuxer.h"
 #include "ui/RecMorphDlg.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The stand-in companion converter: the recording's content says what it does.
-// clang-format off
-constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
-name=$(basename "$1"); name=${name%.tqv}
-what=$(cat "$1")
-case "$what" in
-  ok)
-    printf '@@[cv]+%s>##<x Progress:100\r\n' "$name"
-    printf 'RIFF' > "$2"
-    exit 0 ;;
-  hang)
-    # Renamed into place, so that the file appears with its number already in it.
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-  ignore)
-    # SIGTERM stays ignored in sleep, which the shell becomes.
-    trap '' TERM
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-esac
-exit 1
-)SH";
-// clang-format on
 
 ConversionTiming FastTiming() {
   // The real clock with a quick watchdog that looks for an ended converter from the start.
@@ -66,8 +44,10 @@ class CFailingPipeDlg : public CRecMorphDlg {
 class RecMorphDlgBatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/recmorph-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // Stand-ins live under the build tree, never in a fixed system folder.
+    fs::create_directories(RECMORPH_TEST_WORK_DIR);
+    std::string pattern = std::string(RECMORPH_TEST_WORK_DIR) + "/batch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     std::ofstream(dir / "ClipRemuxer") << kStandInClipRemuxer;
     fs::permissions(dir / "ClipRemuxer", fs::perms::owner_all, fs::perm_options::add);
