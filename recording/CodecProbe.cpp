@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
 #include "recording/RowName.h"
@@ -38,8 +39,9 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 }  // namespace
 
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
-                   bool* created) {
+                   bool* created, const std::function<bool()>& stop, bool* stopped) {
   bool verdict = false;
+  if (stopped != nullptr) *stopped = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
   // Unbuffered: each payload goes out in one write straight from its buffer, and the flush that
@@ -50,7 +52,13 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint64_t stamp = 0;
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
-  while (reader.ReadFrame(type, stamp, length, payload) && length > 0) {
+  for (;;) {
+    if (stop && stop()) {
+      if (stopped != nullptr) *stopped = true;
+      verdict = false;
+      break;
+    }
+    if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
     if (IsH265FrameType(type)) verdict = true;
     // After the first short write the side file is lost anyway; stop writing to it, but walk on
     // so that the verdict is that of the whole recording.
@@ -92,6 +100,14 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
         EscapeControlCharacters(kernel::NarrowToWide(BaseName(narrow, lastDot))));
   }
 
+  // A FIFO, a device or a folder is never opened: opening a FIFO would wait for a writer, and a
+  // device may never end.
+  const kernel::FileKind kind = kernel::KindOfPath(narrow);
+  if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
+    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
+    return false;
+  }
+
   const std::string sideFile = narrow + ".h265";
   const std::string secondSideFile = narrow + ".txt";
   bool verdict = false;
@@ -105,8 +121,16 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
   }
   bool writeFailed = false;
   bool created = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed, &created);
+  bool stopped = false;
+  const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped);
   reader.CloseTQVFile();
+  // A stopped probe leaves no partial side file behind.
+  if (stopped) {
+    kernel::DeleteFileNarrow(sideFile);
+    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575, sideFile.c_str());
+    return false;
+  }
   if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
   // A side file that fell short must not be taken for the whole stream by a converter. One that
   // could not be created at all (a name past the file system's limit) is not there to remove.
