@@ -31,7 +31,6 @@ CTaskbarProgress::CTaskbarProgress(Sink sink) {
 
 void CTaskbarProgress::SetSink(Sink sink) {
   m_sink = std::move(sink);
-  m_bSentOnce = false;
   if (!m_sink) {
     m_sink = [](const TaskbarState& state) {
       EmitLauncherEntryUpdate(QDBusConnection::sessionBus(), LauncherEntryAppUri(), state);
@@ -84,8 +83,8 @@ void CTaskbarProgress::OnWindowActivated() {
 }
 
 void CTaskbarProgress::Publish(TaskbarState next) {
-  if (m_bSentOnce && next == m_state) return;
+  // The entry starts with no bar and no request, as the desktop shows it before any state.
+  if (next == m_state) return;
   m_state = next;
-  m_bSentOnce = true;
   if (m_sink) m_sink(m_state);
 }

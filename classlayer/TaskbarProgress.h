@@ -5,7 +5,8 @@
 // What the entry should show is a TaskbarState; every change of it goes to a sink. The default
 // sink is the desktop's own interface: on Linux the LauncherEntry signal that docks and taskbars
 // listen to (LauncherEntry.h), on behalf of the program's desktop entry. Tests put a recorder in
-// its place. A state is sent only when it differs from the last one sent; the progress is kept to
+// its place. A state is sent only when it differs from the last one sent (at first: no bar, no
+// request, which is what the entry shows before anything is sent); the progress is kept to
 // a thousandth, so a flood of small steps sends at most a thousand states.
 //
 // GUI thread only. The object may outlive its window; it then sends nothing more.
@@ -37,7 +38,7 @@ class CTaskbarProgress {
   CTaskbarProgress(const CTaskbarProgress&) = delete;
   CTaskbarProgress& operator=(const CTaskbarProgress&) = delete;
 
-  // Replaces the sink (empty: the desktop's own interface); the next state is sent whole.
+  // Replaces the sink (empty: the desktop's own interface).
   void SetSink(Sink sink);
 
   // The window whose entry this is (a dialog's GetSafeHwnd()); null detaches.
@@ -62,6 +63,5 @@ class CTaskbarProgress {
   Sink m_sink;
   QPointer<QWidget> m_window;
   QPointer<CTaskbarAttention> m_watch;  // child of m_window: ends an attention request
-  TaskbarState m_state;
-  bool m_bSentOnce = false;
+  TaskbarState m_state;                 // the last state sent
 };
