@@ -12,6 +12,7 @@
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "ui/ProcessLocale.h"
+#include "ui/RecordingPaths.h"
 
 namespace {
 
@@ -73,18 +74,29 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
   bool anyRefused = false;
   for (const std::string& file : files) {
     const kernel::FileKind kind = kernel::KindOfPath(file);
-    if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
+    if (kind == kernel::FileKind::kOther) {
       std::fprintf(stderr, "recmorph: %s: not a regular file, skipped\n", file.c_str());
       anyRefused = true;
       continue;
     }
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(file, error);
-    if (error) path = file;
-    const std::wstring fullPath = kernel::NarrowToWide(path.lexically_normal().string());
-    if (!host.AddRecordingPath(fullPath)) {
-      std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
-                   file.c_str());
+    std::vector<std::wstring> fullPaths;
+    if (kind == kernel::FileKind::kFolder) {
+      // A folder stands for the recordings in it and its subfolders, in path order.
+      fullPaths = ExpandRecordingPaths({kernel::NarrowToWide(file)}, false, nullptr);
+      if (fullPaths.empty()) {
+        std::fprintf(stderr, "recmorph: %s: no *.tqv recordings in this folder\n", file.c_str());
+      }
+    } else {
+      std::error_code error;
+      std::filesystem::path path = std::filesystem::absolute(file, error);
+      if (error) path = file;
+      fullPaths.push_back(kernel::NarrowToWide(path.lexically_normal().string()));
+    }
+    for (const std::wstring& fullPath : fullPaths) {
+      if (!host.AddRecordingPath(fullPath)) {
+        std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
+                     kernel::WideToNarrowLossy(fullPath).c_str());
+      }
     }
   }
 
