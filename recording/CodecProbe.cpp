@@ -2,12 +2,17 @@
 // extraction it runs.
 #include "recording/CodecProbe.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "kernel/file_delete.h"
 #include "kernel/text_conv.h"
+#include "recording/BackgroundSha256.h"
 #include "recording/ProbeTarget.h"
 #include "recording/RowName.h"
 #include "recording/TQVFileReader.h"
@@ -38,7 +43,7 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 }  // namespace
 
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
-                   bool* created) {
+                   bool* created, RecordingFacts* facts) {
   bool verdict = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
@@ -51,7 +56,12 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
   while (reader.ReadFrame(type, stamp, length, payload) && length > 0) {
-    if (IsH265FrameType(type)) verdict = true;
+    if (IsH265FrameType(type)) {
+      verdict = true;
+      if (facts != nullptr && StartsHevcPicture(payload, static_cast<std::size_t>(length))) {
+        ++facts->pictures;
+      }
+    }
     // After the first short write the side file is lost anyway; stop writing to it, but walk on
     // so that the verdict is that of the whole recording.
     if (side != nullptr && !failed) {
@@ -68,9 +78,10 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   return verdict;
 }
 
-bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
-                             bool* sideFileWritten) {
+bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, bool* sideFileWritten,
+                             RecordingFacts* facts) {
   if (sideFileWritten != nullptr) *sideFileWritten = false;
+  if (facts != nullptr) *facts = RecordingFacts{};
   CTQVFileReader reader;
 
   // The narrow path, taken as text: a conversion that fails reads "(null)", and a NUL inside the
@@ -99,13 +110,43 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
   kernel::DeleteFileNarrow(sideFile);
   kernel::DeleteFileNarrow(secondSideFile);
 
+  // The recording's fingerprint is taken from the bytes the walk reads anyway, digested on a thread
+  // of its own, so that the recording is read once.
+  std::unique_ptr<CBackgroundSha256> hash;
+  std::int64_t hashed = 0;
+  if (facts != nullptr) {
+    hash = std::make_unique<CBackgroundSha256>();
+    reader.SetByteSink([&hash, &hashed](const std::uint8_t* data, std::size_t size) {
+      hash->Update(data, size);
+      hashed += static_cast<std::int64_t>(size);
+    });
+  }
   if (!reader.OpenTQVFile(narrow.c_str())) {
     std::printf("[%s:%d]: Open %s failed!\n\n", kProbeName, 569, narrow.c_str());
+    // Not a recording, but a file all the same: its fingerprint still goes on record.
+    if (facts != nullptr) {
+      hash.reset();
+      const int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd >= 0) {
+        std::int64_t size = 0;
+        facts->sha256 = Sha256OfFd(fd, &size);
+        if (!facts->sha256.empty()) facts->size = size;
+        ::close(fd);
+      }
+    }
     return verdict;
   }
   bool writeFailed = false;
   bool created = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed, &created);
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, facts);
+  if (facts != nullptr) {
+    // Bytes after the last record the walk took (a zero-length record, a broken one) belong to
+    // the file too.
+    if (reader.ReadRestIntoSink()) {
+      facts->sha256 = hash->HexDigest();
+      if (!facts->sha256.empty()) facts->size = hashed;
+    }
+  }
   reader.CloseTQVFile();
   if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
   // A side file that fell short must not be taken for the whole stream by a converter. One that

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recording/RecordingFacts.h"
+
 class CTQVFileReader;
 
 // Whether a frame type code marks H.265 video: 32, 33 or 34.
@@ -14,6 +16,7 @@ inline bool IsH265FrameType(std::int32_t type) {
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
 // writeFailed, when given, is set to whether a write to the side file fell short; created, when
-// given, to whether the side file could be created at all.
+// given, to whether the side file could be created at all. facts, when given, has its picture
+// count raised by the H.265 pictures walked.
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
-                   bool* created = nullptr);
+                   bool* created = nullptr, RecordingFacts* facts = nullptr);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "recording/RecordingFacts.h"
+
 class CProbeTarget {
  public:
   virtual ~CProbeTarget() = default;
@@ -21,9 +23,12 @@ class CProbeTarget {
   // (disk full, file-size limit) is removed before the answer, so no converter takes a truncated
   // stream for the whole one. sideFileWritten, when given, is set to whether the side file now
   // holds every payload (false also when it could not be created, for example because its name
-  // passes the file system's 255-byte limit). Runs on the batch worker's thread.
+  // passes the file system's 255-byte limit). facts, when given, receives the recording's size,
+  // SHA-256 (of the bytes the walk reads, so the file is still read once) and H.265 picture
+  // count; a file that is no recording is fingerprinted all the same. Runs on the batch worker's
+  // thread.
   static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
-                        bool* sideFileWritten = nullptr);
+                        bool* sideFileWritten = nullptr, RecordingFacts* facts = nullptr);
 
   // The base name of the recording most recently probed. Any thread may read it while the probe
   // replaces it on another.
