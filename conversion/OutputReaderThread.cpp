@@ -81,11 +81,8 @@ unsigned OutputReaderThread(CConversionContext* context) {
       if (g_bConverting.load() != 0 && g_hConvertProcess != nullptr) {
         const std::int64_t d = timing.now() - lastLine;
         if (d > timing.silenceLimitSeconds) {
-          const int code = g_hConvertProcess->GetExitCode();
-          if (code != kernel::kStillActive) {
-            g_hConvertProcess->Terminate();  // a no-op on an ended child
-            done.Signal();
-            g_bConverting = 0;
+          if (g_hConvertProcess->GetExitCode() != kernel::kStillActive) {
+            c.ReleaseWorkerForEndedConverter();
           }
         }
       }
@@ -107,6 +104,7 @@ unsigned OutputReaderThread(CConversionContext* context) {
         std::size_t got = 0;
         if (!pipe.Read(chunk.data(), std::min(available, chunk.size()), got)) return 1;
         available -= std::min(available, got);
+        c.m_nPipeBytes += got;
         if (lines.Feed(chunk.data(), got, handleLine) > 0) lastLine = timing.now();
       }
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
 #include "recording/BackgroundSha256.h"
 #include "recording/ProbeTarget.h"
@@ -43,8 +44,10 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 }  // namespace
 
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
-                   bool* created, RecordingFacts* facts) {
+                   bool* created, const std::function<bool()>& stop, bool* stopped,
+                   RecordingFacts* facts) {
   bool verdict = false;
+  if (stopped != nullptr) *stopped = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
   // Unbuffered: each payload goes out in one write straight from its buffer, and the flush that
@@ -55,7 +58,13 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint64_t stamp = 0;
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
-  while (reader.ReadFrame(type, stamp, length, payload) && length > 0) {
+  for (;;) {
+    if (stop && stop()) {
+      if (stopped != nullptr) *stopped = true;
+      verdict = false;
+      break;
+    }
+    if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
     if (IsH265FrameType(type)) {
       verdict = true;
       if (facts != nullptr && StartsHevcPicture(payload, static_cast<std::size_t>(length))) {
@@ -103,6 +112,14 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
         EscapeControlCharacters(kernel::NarrowToWide(BaseName(narrow, lastDot))));
   }
 
+  // A FIFO, a device or a folder is never opened: opening a FIFO would wait for a writer, and a
+  // device may never end.
+  const kernel::FileKind kind = kernel::KindOfPath(narrow);
+  if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
+    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
+    return false;
+  }
+
   const std::string sideFile = narrow + ".h265";
   const std::string secondSideFile = narrow + ".txt";
   bool verdict = false;
@@ -138,8 +155,10 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   }
   bool writeFailed = false;
   bool created = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, facts);
-  if (facts != nullptr) {
+  bool stopped = false;
+  const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped, facts);
+  if (facts != nullptr && !stopped) {
     // Bytes after the last record the walk took (a zero-length record, a broken one) belong to
     // the file too.
     if (reader.ReadRestIntoSink()) {
@@ -148,6 +167,12 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
     }
   }
   reader.CloseTQVFile();
+  // A stopped probe leaves no partial side file behind.
+  if (stopped) {
+    kernel::DeleteFileNarrow(sideFile);
+    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575, sideFile.c_str());
+    return false;
+  }
   if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
   // A side file that fell short must not be taken for the whole stream by a converter. One that
   // could not be created at all (a name past the file system's limit) is not there to remove.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "recording/RecordingFacts.h"
@@ -16,7 +17,9 @@ inline bool IsH265FrameType(std::int32_t type) {
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
 // writeFailed, when given, is set to whether a write to the side file fell short; created, when
-// given, to whether the side file could be created at all. facts, when given, has its picture
-// count raised by the H.265 pictures walked.
+// given, to whether the side file could be created at all. stop, when given, is asked before every
+// frame: once it answers true the walk ends there, *stopped (when given) is set, and the answer is
+// false. facts, when given, has its picture count raised by the H.265 pictures walked.
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
-                   bool* created = nullptr, RecordingFacts* facts = nullptr);
+                   bool* created = nullptr, const std::function<bool()>& stop = nullptr,
+                   bool* stopped = nullptr, RecordingFacts* facts = nullptr);

@@ -7,7 +7,9 @@
 //   bench_ui [seconds]   (default 5; runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <QApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,10 +97,14 @@ int main(int argc, char** argv) {
     while (!stop) {
       const auto start = Clock::now();
       int count = 0;
-      dlg.CallOnGuiThread([&] {
-        ++probeCallsRun;
-        count = dlg.FileList().GetItemCount();
-      });
+      // A round trip through the GUI thread's queue, behind the statuses posted before it.
+      QMetaObject::invokeMethod(
+          dlg.GetSafeHwnd(),
+          [&] {
+            ++probeCallsRun;
+            count = dlg.FileList().GetItemCount();
+          },
+          Qt::BlockingQueuedConnection);
       if (count == kRows) {
         latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());

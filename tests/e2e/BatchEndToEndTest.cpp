@@ -305,9 +305,10 @@ TEST_F(StandIn, SigtermEndsTheRunningConverterAndLeavesNothingRunning) {
   const std::optional<int> status = batch->Wait();
   ASSERT_TRUE(status.has_value()) << "the batch did not end after SIGTERM";
   ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  // A batch ended by a signal exits with 128 + its number.
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
   const std::string out = ReadFile(dir / "stdout.txt");
-  EXPECT_NE(out.find("slow.tqv\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("slow.tqv\t×"), std::string::npos) << out;
   EXPECT_EQ(out.find("转码任务[next.tqv]开始..."), std::string::npos) << out;
   EXPECT_NE(kill(hanging, 0), 0) << "the stand-in converter is still running";
 }
