@@ -452,9 +452,9 @@ TEST(RealConverters, TheReportHoldsBothFingerprintsAndTheVerifiedFacts) {
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string expected =
         (dir / "h264_v2.tqv").string() + "|" + Sha256sum(dir / "h264_v2.tqv") + "|ClipRemuxer|" +
-        (dir / "h264_v2.avi").string() + "|" + Sha256sum(dir / "h264_v2.avi") + "|H264|50|√||\n" +
+        (dir / "h264_v2.avi").string() + "|" + Sha256sum(dir / "h264_v2.avi") + "|H264|50|√|\n" +
         (dir / "h265_v3.tqv").string() + "|" + Sha256sum(dir / "h265_v3.tqv") + "|ffmpeg|" +
-        (dir / "h265_v3.avi").string() + "|" + Sha256sum(dir / "h265_v3.avi") + "|FMP4|50|√||\n";
+        (dir / "h265_v3.avi").string() + "|" + Sha256sum(dir / "h265_v3.avi") + "|FMP4|50|√|\n";
     EXPECT_EQ(ReportColumns(report,
                             "recording,recording_sha256,route,avi,avi_sha256,codec,frames,status,"
                             "reason"),
