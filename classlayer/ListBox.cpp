@@ -1,6 +1,7 @@
 #include "classlayer/ListBox.h"
 
 #include <QListWidget>
+#include <QMenu>
 
 #include "classlayer/WindowTypes.h"
 #include "kernel/text_conv.h"
@@ -50,4 +51,25 @@ std::wstring CListBox::GetText(int index) const {
   QListWidget* l = List();
   if (l == nullptr || index < 0 || index >= l->count()) return {};
   return l->item(index)->text().toStdWString();
+}
+
+void CListBox::SetContextMenu(const CMenu& menu, std::function<void(UINT_PTR id)> onChosen) {
+  QListWidget* l = List();
+  if (l == nullptr) return;
+  l->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(l, &QWidget::customContextMenuRequested, l,
+                   [l, menu, onChosen = std::move(onChosen)](const QPoint& at) {
+                     QMenu popup(l);
+                     for (const CMenu::Item& item : menu.Items()) {
+                       if (item.flags & MF_SEPARATOR) {
+                         popup.addSeparator();
+                       } else {
+                         popup.addAction(QString::fromStdWString(item.text))
+                             ->setData(QVariant::fromValue(item.id));
+                       }
+                     }
+                     // The position is the viewport's, as for every scrolled view.
+                     QAction* chosen = popup.exec(l->viewport()->mapToGlobal(at));
+                     if (chosen != nullptr && onChosen) onChosen(chosen->data().value<UINT_PTR>());
+                   });
 }

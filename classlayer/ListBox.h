@@ -4,8 +4,10 @@
 // a line wider than the box is cut at its edge; GetText still gives it whole. GUI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "classlayer/Menu.h"
 #include "classlayer/Wnd.h"
 
 class QListWidget;
@@ -23,6 +25,10 @@ class CListBox : public CWnd {
   int SetCurSel(int index);
   // The whole text of line index; empty for a bad index.
   std::wstring GetText(int index) const;
+
+  // A right click on the list shows menu (copied); the id of the item chosen goes to onChosen,
+  // and nothing happens when the menu is closed without a choice. Call once, after Attach.
+  void SetContextMenu(const CMenu& menu, std::function<void(UINT_PTR id)> onChosen);
 
  private:
   QListWidget* List() const;

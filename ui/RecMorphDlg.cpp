@@ -59,6 +59,7 @@ const CMessageMap* CRecMorphDlg::GetMessageMap() const {
           MapMessage(WM_ROW_START, &CRecMorphDlg::OnRowStart),
           MapMessage(WM_ROW_FINAL, &CRecMorphDlg::OnRowFinal),
           MapMessage(WM_BATCH_END, &CRecMorphDlg::OnBatchEnd),
+          MapMessage(WM_ROW_RECORD, &CRecMorphDlg::OnRowRecord),
           MapCommand(BN_CLICKED, IDC_BTN_DELETE, &CRecMorphDlg::OnBnClickedDelete),
           MapCommand(BN_CLICKED, IDC_BTN_CLEAR, &CRecMorphDlg::OnBnClickedClear),
           MapTimer(&CRecMorphDlg::OnTimer),
@@ -94,6 +95,7 @@ bool CRecMorphDlg::OnInitDialog() {
   m_listFiles.InsertColumn(0, L"文件", LVCFMT_LEFT, 380);
   m_listFiles.InsertColumn(1, L"完成情况", LVCFMT_CENTER, 88);
   InitFileSelection();
+  InitBatchReportMenu();
   CloseOnStopSignals();  // SIGTERM and SIGHUP, where the program catches them, act as the close box
 
   if (!OpenConversionContext()) {
@@ -294,6 +296,9 @@ LRESULT CRecMorphDlg::OnItemStatus(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CRecMorphDlg::OnBatchStart(WPARAM, LPARAM) {
   EnableBatchButtons(false);
+  // The report is of the last batch: this one from now on.
+  m_batchRecords.clear();
+  m_bBatchReported = true;
   return 0;
 }
 

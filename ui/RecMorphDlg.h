@@ -39,6 +39,10 @@ constexpr UINT WM_BATCH_START = 2027;  // no payload
 constexpr UINT WM_ROW_START = 2028;    // wParam: the row
 constexpr UINT WM_ROW_FINAL = 2029;    // wParam: the row, lParam: BSTR status
 constexpr UINT WM_BATCH_END = 2030;    // no payload
+// The record of a row for the batch report.
+constexpr UINT WM_ROW_RECORD = 2031;  // wParam: BatchReportRow*, owned by the message
+// The log list's context menu: save the last batch's report.
+constexpr UINT_PTR IDM_SAVE_BATCH_REPORT = 0x0020;
 
 class CRecMorphDlg : public CDialog, public IConversionHost {
  public:
@@ -97,6 +101,16 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void BeginRow(int row);
   void FinishRow(int row, const std::wstring& status);
 
+  // --- The last batch's report (BatchReportActions.cpp). GUI thread. ---
+  // The records of the last batch, one per row, as far as they have arrived.
+  const std::vector<BatchReportRow>& BatchRecords() const { return m_batchRecords; }
+  // Writes the last batch's report to path (CSV or JSON by its extension). False with *error
+  // (naming the path) when there is no batch to report yet or the file could not be written.
+  bool SaveBatchReport(const std::wstring& path, std::string* error);
+  // The log list's context menu entry "保存批处理报告(&R)...": asks for a file in a save dialog
+  // and saves the report there; a failure shows an error box that names the file.
+  void OnSaveBatchReport();
+
   // IConversionHost: any engine thread; each call posts one of the dialog's messages.
   void PostBatchStart() override;
   void PostRowStart(int row) override;
@@ -104,6 +118,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void PostBatchEnd() override;
   void PostLogLine(BSTR line) override;
   void PostItemStatus(BSTR name, BSTR status) override;
+  void PostRowRecord(BatchReportRow record) override;
 
   // Message handlers, public so that tests can drive them as the message map does.
   void OnSysCommand(UINT nID, LPARAM lParam);
@@ -119,6 +134,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   LRESULT OnRowStart(WPARAM wParam, LPARAM lParam);
   LRESULT OnRowFinal(WPARAM wParam, LPARAM lParam);
   LRESULT OnBatchEnd(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowRecord(WPARAM wParam, LPARAM lParam);
   void OnBnClickedDelete();
   void OnBnClickedClear();
   void OnTimer(UINT_PTR nIDEvent);
@@ -139,6 +155,8 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void FreeRowData(int row);
   // OnInitDialog's part for the file selection: drops on the file list, the initial paths.
   void InitFileSelection();
+  // OnInitDialog's part for the batch report: the log list's context menu.
+  void InitBatchReportMenu();
   // Whether files dropped on the list are taken now: not while a batch runs.
   bool AcceptsDrops();
 
@@ -153,6 +171,8 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   std::uint64_t m_nFreeMemPercent = 0;
 
   MemoryQuery m_memoryQuery;
-  CFileRowIndex m_index;                     // mirrors the rows of m_listFiles; GUI thread only
-  std::vector<std::wstring> m_initialPaths;  // until OnInitDialog lists them; GUI thread only
+  CFileRowIndex m_index;                       // mirrors the rows of m_listFiles; GUI thread only
+  std::vector<std::wstring> m_initialPaths;    // until OnInitDialog lists them; GUI thread only
+  std::vector<BatchReportRow> m_batchRecords;  // the last batch's records; GUI thread only
+  bool m_bBatchReported = false;               // a batch has started since the window opened
 };
