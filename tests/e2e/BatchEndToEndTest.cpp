@@ -44,6 +44,8 @@ struct Result {
   std::vector<std::string> lines;
 };
 
+std::string ReportColumns(const fs::path& report, const std::string& columns);
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -250,6 +252,35 @@ TEST_F(StandIn, AFailedConversionIsLoggedAndGivesExitStatusOne) {
   EXPECT_EQ(r.lines[r.lines.size() - 2], "good.tqv\t√");
   EXPECT_NE(r.lines.back(), "bad.tqv\t√");
   EXPECT_EQ(r.lines.back().rfind("bad.tqv\t", 0), 0u);
+}
+
+TEST_F(StandIn, AReportThatCannotBeWrittenIsNamedAndTheRowsAreStillPrinted) {
+  WriteFile(dir / "rec" / "a.tqv", "ok");
+  const std::string report = (dir / "no such folder" / "report.csv").string();
+  const Result r = Batch("--report " + Quote(report) + " " + Rec("a.tqv"));
+  EXPECT_EQ(r.status, 3) << r.out;
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "a.tqv\t√");
+  // The reader's own line about the stand-in's text comes first; the report's is the last.
+  const std::string err = Stderr();
+  EXPECT_EQ(err.substr(err.find("recmorph: ")),
+            "recmorph: cannot write the report " + report + ": No such file or directory\n");
+
+  // A name that asks for no known format is refused before anything is converted.
+  const Result refused =
+      Batch("--report " + Quote((dir / "report.txt").string()) + " " + Rec("a.tqv"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Stderr(), "recmorph: " + (dir / "report.txt").string() +
+                          ": the report's name must end in .csv or .json\n");
+
+  // Written whole: the rows of a stopped or failed batch are in it too.
+  WriteFile(dir / "rec" / "b.tqv", "fail");
+  const Result written = Batch("--report=" + Quote((dir / "r.csv").string()) + " " + Rec("a.tqv") +
+                               " " + Rec("b.tqv"));
+  EXPECT_EQ(written.status, 1) << written.out;
+  EXPECT_EQ(ReportColumns(dir / "r.csv", "route,status,reason"),
+            "ClipRemuxer|√|\nClipRemuxer|×|cannot read b\n");
 }
 
 TEST_F(StandIn, AMissingConverterLeavesTheRowUnconverted) {
