@@ -9,7 +9,7 @@
 
 void CRecMorphDlg::InitBatchReportMenu() {
   CMenu menu;
-  menu.AppendMenu(MF_STRING, IDM_SAVE_BATCH_REPORT, L"保存批处理报告(&R)...");
+  menu.AppendMenu(MF_STRING, IDM_SAVE_BATCH_REPORT, L"保存批处理报告...");
   m_listLog.SetContextMenu(menu, [this](UINT_PTR id) {
     if (id == IDM_SAVE_BATCH_REPORT) OnSaveBatchReport();
   });

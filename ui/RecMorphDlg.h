@@ -107,7 +107,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   // Writes the last batch's report to path (CSV or JSON by its extension). False with *error
   // (naming the path) when there is no batch to report yet or the file could not be written.
   bool SaveBatchReport(const std::wstring& path, std::string* error);
-  // The log list's context menu entry "保存批处理报告(&R)...": asks for a file in a save dialog
+  // The log list's context menu entry "保存批处理报告...": asks for a file in a save dialog
   // and saves the report there; a failure shows an error box that names the file.
   void OnSaveBatchReport();
 
