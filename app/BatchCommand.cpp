@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/BatchHost.h"
+#include "conversion/BatchReport.h"
 #include "kernel/file_kind.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
@@ -34,12 +35,14 @@ bool ParseSeconds(const std::string& text, std::int64_t& seconds) {
 }  // namespace
 
 const char* BatchUsage() {
-  return "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n";
+  return "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE.csv|FILE.json] "
+         "FILE...\n";
 }
 
 int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& toolFolder) {
   ConversionTiming timing = ConversionTiming::Real();
   std::vector<std::string> files;
+  std::string report;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -54,6 +57,22 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     } else if (!optionsEnded && a.rfind("--stall-timeout=", 0) == 0) {
       if (!ParseSeconds(a.substr(16), timing.stallLimitSeconds)) {
         std::fputs(BatchUsage(), stderr);
+        return 2;
+      }
+    } else if (!optionsEnded && (a == "--report" || a.rfind("--report=", 0) == 0)) {
+      if (a == "--report") {
+        if (i + 1 >= args.size()) {
+          std::fputs(BatchUsage(), stderr);
+          return 2;
+        }
+        report = args[++i];
+      } else {
+        report = a.substr(9);
+      }
+      // The format is known before anything is converted, so a misspelt name costs no batch.
+      if (CBatchReport::FormatOf(kernel::NarrowToWide(report)) == CBatchReport::Format::kUnknown) {
+        std::fprintf(stderr, "recmorph: %s: the report's name must end in .csv or .json\n",
+                     report.c_str());
         return 2;
       }
     } else if (a.empty()) {
@@ -111,6 +130,14 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     if (host.RowStatus(row) != L"√") allConverted = false;
   }
   std::fflush(stdout);
+  // The report comes last: whatever happens to it, the rows above are out already.
+  bool reportWritten = true;
+  if (!report.empty() && ran) {
+    std::string error;
+    reportWritten = CBatchReport::Save(kernel::NarrowToWide(report), host.Records(), &error);
+    if (!reportWritten) std::fprintf(stderr, "recmorph: %s\n", error.c_str());
+  }
   if (stopSignal != 0) return 128 + stopSignal;
+  if (!reportWritten) return 3;
   return allConverted ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// `recmorph --batch [--stall-timeout SECONDS] FILE...`: converts the given recordings in one
-// batch, without a window and without a display.
+// `recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...`: converts the given
+// recordings in one batch, without a window and without a display.
 //
 // Each FILE is made absolute and added as the file selection adds a picked file (a second file of
 // the same name, compared without regard to case, is skipped with a note on standard error). A
@@ -13,11 +13,16 @@
 // --stall-timeout SECONDS: a converter that for this long has used no processor time, written
 // nothing and not grown its output is ended and its row fails (default 300; 0 turns it off).
 //
+// --report FILE: after the rows, the batch report (conversion/BatchReport.h) is written to FILE,
+// as CSV or JSON by its extension (".csv", ".json"; another is a usage error). A report that
+// cannot be written is named on standard error, and the status is 3 (unless a signal stopped the
+// batch).
+//
 // Exit status: 0 when every row shows "√" and no FILE was refused, 1 otherwise (or when the batch
-// could not start), 2 for a usage error. The first SIGINT, SIGTERM or SIGHUP stops the batch (a
-// running probe ends, the running converter is asked to end and ended by force after 2 s, no
-// further row starts), the rows are printed, and the status is 128 + the signal's number. A second
-// signal ends the process at once, its converter with it.
+// could not start), 2 for a usage error, 3 when the report could not be written. The first SIGINT,
+// SIGTERM or SIGHUP stops the batch (a running probe ends, the running converter is asked to end
+// and ended by force after 2 s, no further row starts), the rows are printed, and the status is 128
+// + the signal's number. A second signal ends the process at once, its converter with it.
 #pragma once
 
 #include <string>

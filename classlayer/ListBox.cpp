@@ -1,6 +1,7 @@
 #include "classlayer/ListBox.h"
 
 #include <QListWidget>
+#include <QMenu>
 
 #include "classlayer/ItemViewHooks.h"
 #include "classlayer/WindowTypes.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "classlayer/Menu.h"
 #include "classlayer/Wnd.h"
 
 class QListWidget;

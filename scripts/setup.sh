@@ -9,6 +9,7 @@ RECMORPH_PACKAGES=(
   libgtest-dev
   qt6-base-dev libgl-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
+  libssl-dev
 )
 
 recmorph_setup() {

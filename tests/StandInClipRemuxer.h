@@ -7,10 +7,20 @@
 //   other  one error line naming the recording; exit 1
 // Every call appends the recording to calls.log beside the script. Write it into the folder the
 // tool looks for its converters in, as ClipRemuxer, executable.
+// "--verify FILE [--frames N]" (the check after ffmpeg) calls a FILE that holds "RIFF" sound, with
+// the N frames asked for, and any other file cut short; it is not logged.
 #pragma once
 
 // clang-format off
 inline constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
+if [ "$1" = "--verify" ]; then
+  if [ "$(cat "$2" 2>/dev/null)" = RIFF ]; then
+    printf 'OK STUB 0x0, %s frames, 0.000 s, 4 bytes, sha256 %s\n' "${4:-0}" "$(sha256sum < "$2" | cut -c1-64)"
+    exit 0
+  fi
+  printf 'FAIL 文件被截断\n'
+  exit 1
+fi
 echo "$1" >> "$(dirname "$0")/calls.log"
 name=$(basename "$1"); name=${name%.tqv}
 what=$(cat "$1" 2>/dev/null)

@@ -18,6 +18,7 @@ std::vector<ContextMenuEntry> CRecMorphDlg::LogMenu(int line) {
   std::vector<ContextMenuEntry> entries{
       {L"复制", hasLine, [this, line] { SetClipboardText(m_listLog.GetText(line)); }},
       {L"保存日志...", m_listLog.GetCount() > 0, [this] { SaveLog(); }},
+      {L"保存批处理报告...", m_bBatchReported, [this] { OnSaveBatchReport(); }},
   };
   return entries;
 }

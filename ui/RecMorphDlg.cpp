@@ -61,6 +61,7 @@ const CMessageMap* CRecMorphDlg::GetMessageMap() const {
           MapMessage(WM_ROW_START, &CRecMorphDlg::OnRowStart),
           MapMessage(WM_ROW_FINAL, &CRecMorphDlg::OnRowFinal),
           MapMessage(WM_BATCH_END, &CRecMorphDlg::OnBatchEnd),
+          MapMessage(WM_ROW_RECORD, &CRecMorphDlg::OnRowRecord),
           MapCommand(BN_CLICKED, IDC_BTN_DELETE, &CRecMorphDlg::OnBnClickedDelete),
           MapCommand(BN_CLICKED, IDC_BTN_CLEAR, &CRecMorphDlg::OnBnClickedClear),
           MapTimer(&CRecMorphDlg::OnTimer),
@@ -305,6 +306,9 @@ LRESULT CRecMorphDlg::OnItemStatus(WPARAM wParam, LPARAM lParam) {
 LRESULT CRecMorphDlg::OnBatchStart(WPARAM, LPARAM) {
   EnableBatchButtons(false);
   TrackBatchStart(BatchRows());
+  // The report is of the last batch: this one from now on.
+  m_batchRecords.clear();
+  m_bBatchReported = true;
   return 0;
 }
 

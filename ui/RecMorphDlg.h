@@ -51,6 +51,8 @@ constexpr UINT WM_BATCH_START = 2027;  // no payload
 constexpr UINT WM_ROW_START = 2028;    // wParam: the row
 constexpr UINT WM_ROW_FINAL = 2029;    // wParam: the row, lParam: BSTR status
 constexpr UINT WM_BATCH_END = 2030;    // no payload
+// The record of a row for the batch report.
+constexpr UINT WM_ROW_RECORD = 2031;  // wParam: BatchReportRow*, owned by the message
 
 class CRecMorphDlg : public CDialog, public IConversionHost {
  public:
@@ -130,7 +132,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   // A log line's tooltip: the whole line.
   std::wstring LogLineToolTip(int line);
   // The log's context menu, every entry built here in order: 复制 (the line under the pointer),
-  // 保存日志... (the whole log).
+  // 保存日志... (the whole log), 保存批处理报告... (once a batch has started).
   std::vector<ContextMenuEntry> LogMenu(int line);
   void OnLogContextMenu(int line, int screenX, int screenY);
   // The log's lines, oldest first (the list shows the newest on top).
@@ -142,6 +144,16 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   // The window's taskbar entry (BatchTaskbar.cpp); tests give it a recorder as its sink.
   CTaskbarProgress& Taskbar() { return m_taskbar; }
 
+  // --- The last batch's report (BatchReportActions.cpp). GUI thread. ---
+  // The records of the last batch, one per row, as far as they have arrived.
+  const std::vector<BatchReportRow>& BatchRecords() const { return m_batchRecords; }
+  // Writes the last batch's report to path (CSV or JSON by its extension). False with *error
+  // (naming the path) when there is no batch to report yet or the file could not be written.
+  bool SaveBatchReport(const std::wstring& path, std::string* error);
+  // The log list's context menu entry "保存批处理报告...": asks for a file in a save dialog
+  // and saves the report there; a failure shows an error box that names the file.
+  void OnSaveBatchReport();
+
   // IConversionHost: any engine thread; each call posts one of the dialog's messages.
   void PostBatchStart() override;
   void PostRowStart(int row) override;
@@ -149,6 +161,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void PostBatchEnd() override;
   void PostLogLine(BSTR line) override;
   void PostItemStatus(BSTR name, BSTR status) override;
+  void PostRowRecord(BatchReportRow record) override;
 
   // Message handlers, public so that tests can drive them as the message map does.
   void OnSysCommand(UINT nID, LPARAM lParam);
@@ -164,6 +177,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   LRESULT OnRowStart(WPARAM wParam, LPARAM lParam);
   LRESULT OnRowFinal(WPARAM wParam, LPARAM lParam);
   LRESULT OnBatchEnd(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowRecord(WPARAM wParam, LPARAM lParam);
   void OnBnClickedDelete();
   void OnBnClickedClear();
   void OnTimer(UINT_PTR nIDEvent);
@@ -212,4 +226,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   CDesktopOpener* m_pOpener;                 // not owned; GUI thread only
   CTaskbarProgress m_taskbar;                // GUI thread only
   CBatchProgress m_batchProgress;            // GUI thread only
+
+  std::vector<BatchReportRow> m_batchRecords;  // the last batch's records; GUI thread only
+  bool m_bBatchReported = false;               // a batch has started since the window opened
 };

@@ -202,7 +202,9 @@ TEST_F(BatchSignalTest, StallTimeoutNeedsWholeSeconds) {
                                                {"--stall-timeout=1.5", "a.tqv"}}) {
     Start(args);
     EXPECT_EQ(Finish(), 2);
-    EXPECT_EQ(ReadFile(dir / "err"), "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n");
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE.csv|FILE.json] "
+              "FILE...\n");
   }
 }
 

@@ -220,3 +220,38 @@ TEST(RecMorphDlgPipeTest, APipeFailureShowsOneErrorBoxAndLeavesTheFiguresAtZero)
     EXPECT_TRUE(dlg.GetDlgItem(id).IsWindowEnabled()) << id;
   }
 }
+
+TEST_F(RecMorphDlgBatchTest, TheLastBatchsReportIsSavedFromTheLog) {
+  std::string error;
+  EXPECT_FALSE(dlg->SaveBatchReport((dir / "none.csv").wstring(), &error));
+  EXPECT_EQ(error, "cannot write the report " + (dir / "none.csv").string() + ": no batch has run");
+  EXPECT_FALSE(fs::exists(dir / "none.csv"));
+
+  Recording("a.tqv", "ok");
+  Recording("b.tqv", "fail");
+  Click(IDC_BTN_CONVERT);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsBatchRunning(); }));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(dlg->BatchRecords().size(), 2u);
+  // A second batch skips the converted row, and its report lists it as skipped.
+  Click(IDC_BTN_CONVERT);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsBatchRunning(); }));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(dlg->BatchRecords().size(), 2u);
+  EXPECT_TRUE(dlg->BatchRecords()[0].skipped);
+  EXPECT_EQ(dlg->BatchRecords()[1].status, L"×");
+
+  // The log's menu offers the report once a batch has started.
+  const auto menu = dlg->LogMenu(-1);
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[2].text, L"保存批处理报告...");
+  EXPECT_TRUE(menu[2].enabled);
+  ASSERT_TRUE(dlg->SaveBatchReport((dir / "report.json").wstring(), &error)) << error;
+  std::ifstream in(dir / "report.json");
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"recording\": \"" + (dir / "a.tqv").string() + "\""), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"skipped\": true"), std::string::npos) << json;
+  EXPECT_FALSE(dlg->SaveBatchReport((dir / "no" / "report.csv").wstring(), &error));
+  EXPECT_NE(error.find((dir / "no" / "report.csv").string()), std::string::npos) << error;
+}

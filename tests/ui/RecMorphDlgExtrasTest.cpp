@@ -212,15 +212,19 @@ TEST_F(RecMorphDlgExtrasTest, RightClickOnARowOpensItsMenu) {
 }
 
 TEST_F(RecMorphDlgExtrasTest, LogMenuCopiesALineAndSavesTheLogOldestFirst) {
-  const std::vector<MenuShape> empty{{L"复制", false}, {L"保存日志...", false}};
+  // No batch has run in this window, so there is no report to save yet.
+  const std::vector<MenuShape> empty{
+      {L"复制", false}, {L"保存日志...", false}, {L"保存批处理报告...", false}};
   EXPECT_EQ(Shape(dlg->LogMenu(-1)), empty);
   for (const wchar_t* line : {L"first 转码服务启动...", L"second", L"third 转码服务结束..."}) {
     Post([&] { dlg->PostLogLine(SysAllocString(line)); });
   }
   EXPECT_EQ(Shape(dlg->LogMenu(1)),
-            (std::vector<MenuShape>{{L"复制", true}, {L"保存日志...", true}}));
+            (std::vector<MenuShape>{
+                {L"复制", true}, {L"保存日志...", true}, {L"保存批处理报告...", false}}));
   EXPECT_EQ(Shape(dlg->LogMenu(-1)),
-            (std::vector<MenuShape>{{L"复制", false}, {L"保存日志...", true}}));
+            (std::vector<MenuShape>{
+                {L"复制", false}, {L"保存日志...", true}, {L"保存批处理报告...", false}}));
   dlg->LogMenu(2)[0].run();
   EXPECT_EQ(GetClipboardText(), L"first 转码服务启动...");
 
