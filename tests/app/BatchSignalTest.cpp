@@ -21,32 +21,12 @@
 
 #include "kernel/process.h"
 #include "tests/ProcessGone.h"
+#include "tests/StandInClipRemuxer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// clang-format off
-constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
-what=$(cat "$1")
-case "$what" in
-  ok)
-    name=$(basename "$1"); name=${name%.tqv}
-    printf '@@[cv]+%s>##<x Progress:100\r\n' "$name"
-    printf 'RIFF' > "$2"
-    exit 0 ;;
-  hang)
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-  ignore)
-    trap '' TERM
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-esac
-exit 1
-)SH";
-// clang-format on
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream f(path);

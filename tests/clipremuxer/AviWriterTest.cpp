@@ -52,29 +52,9 @@ std::vector<RiffPart> RiffParts(const std::string& path, std::string* problem) {
 class AviWriterTest : public RemuxTest {};
 
 TEST_F(AviWriterTest, PastTheSizeOfOneRiffPartTheFileGoesOnInOpenDmlParts) {
-  const auto frames = SplitMjpeg(Encode(kMjpegArgs, 40));
-  ASSERT_EQ(frames.size(), 40u);
-  std::int64_t total = 0;
-  for (const auto& frame : frames) total += static_cast<std::int64_t>(frame.size());
   const std::string path = Path("big.avi");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = WriteOpenDmlMjpeg(path, 40);
   ASSERT_GE(fd, 0);
-  {
-    // About a third of the frames fit into the first part.
-    clipremuxer::CAviWriter writer(total / 3);
-    clipremuxer::AviStreamSetup setup;
-    setup.codec = AV_CODEC_ID_MJPEG;
-    setup.width = 320;
-    setup.height = 240;
-    ASSERT_TRUE(writer.Open(fd, setup));
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      auto payload = std::make_unique<std::uint8_t[]>(frames[i].size());
-      std::memcpy(payload.get(), frames[i].data(), frames[i].size());
-      ASSERT_TRUE(writer.WriteFrame(std::move(payload), frames[i].size(),
-                                    static_cast<std::int64_t>(i), true));
-    }
-    ASSERT_TRUE(writer.Finish());
-  }
   struct stat st {};
   ASSERT_EQ(::fstat(fd, &st), 0);
   ::close(fd);

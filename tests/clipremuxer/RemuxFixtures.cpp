@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "clipremuxer/AviWriter.h"
 #include "tools/samplemaker/AccessUnits.h"
 
 namespace remuxtest {
@@ -260,6 +263,32 @@ std::vector<std::string> RemuxTest::Listing() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int WriteOpenDmlMjpeg(const std::string& path, int frames) {
+  const auto pictures = SplitMjpeg(Encode(kMjpegArgs, frames));
+  if (pictures.size() != static_cast<std::size_t>(frames)) return -1;
+  std::int64_t total = 0;
+  for (const auto& picture : pictures) total += static_cast<std::int64_t>(picture.size());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  clipremuxer::CAviWriter writer(total / 3);
+  clipremuxer::AviStreamSetup setup;
+  setup.codec = AV_CODEC_ID_MJPEG;
+  setup.width = 320;
+  setup.height = 240;
+  bool written = writer.Open(fd, setup);
+  for (std::size_t i = 0; written && i < pictures.size(); ++i) {
+    auto payload = std::make_unique<std::uint8_t[]>(pictures[i].size());
+    std::memcpy(payload.get(), pictures[i].data(), pictures[i].size());
+    written = writer.WriteFrame(std::move(payload), pictures[i].size(),
+                                static_cast<std::int64_t>(i), true);
+  }
+  if (!written || !writer.Finish()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace remuxtest

@@ -64,6 +64,12 @@ std::vector<std::vector<std::uint8_t>> SplitMjpeg(const std::vector<std::uint8_t
 std::vector<TqvFrame> Frames(const std::vector<std::vector<std::uint8_t>>& payloads,
                              std::uint64_t stepMs = 40, std::int32_t type = 1);
 
+// Writes the MJPEG test pattern (frames pictures) to path with the AVI writer brought to its
+// 1 GiB part limit after about a third of them, so the file goes on in OpenDML parts; the first
+// part is mostly a hole, so the file takes little disk. Answers the file open for reading and
+// writing, or -1 when it could not be written.
+int WriteOpenDmlMjpeg(const std::string& path, int frames);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 

@@ -129,27 +129,9 @@ TEST_F(Verify, DamagedAfterWriting) {
 TEST_F(Verify, OpenDmlFilesAreReadFromTheirIndexes) {
   // The writer reaches the 1 GiB limit of the first part after a third of the frames; its first
   // part is mostly a hole, so the file takes little disk.
-  const auto frames = SplitMjpeg(Encode(kMjpegArgs, 40));
-  std::int64_t total = 0;
-  for (const auto& frame : frames) total += static_cast<std::int64_t>(frame.size());
   const std::string path = Path("big.avi");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = WriteOpenDmlMjpeg(path, 40);
   ASSERT_GE(fd, 0);
-  {
-    clipremuxer::CAviWriter writer(total / 3);
-    clipremuxer::AviStreamSetup setup;
-    setup.codec = AV_CODEC_ID_MJPEG;
-    setup.width = 320;
-    setup.height = 240;
-    ASSERT_TRUE(writer.Open(fd, setup));
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      auto payload = std::make_unique<std::uint8_t[]>(frames[i].size());
-      std::memcpy(payload.get(), frames[i].data(), frames[i].size());
-      ASSERT_TRUE(writer.WriteFrame(std::move(payload), frames[i].size(),
-                                    static_cast<std::int64_t>(i), true));
-    }
-    ASSERT_TRUE(writer.Finish());
-  }
   const clipremuxer::AviCheck check = clipremuxer::CAviVerifier::Verify(fd, 40);
   EXPECT_TRUE(check.sound) << check.reason;
   EXPECT_TRUE(check.openDml);
