@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "app/BatchHost.h"
+#include "kernel/console.h"
+#include "kernel/path.h"
 #include "kernel/text_conv.h"
 #include "ui/ProcessLocale.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;  // set by the signal handler, polled by RunBatch
 
-extern "C" void OnStopSignal(int) {
+void OnStopRequest() {
   g_stopRequested = 1;
 }
 
@@ -40,24 +40,18 @@ int RunBatchCommand(const std::vector<std::string>& files) {
     }
   }
   SetProcessLocale();
+  kernel::UseUtf8ConsoleOutput();
 
   CBatchHost host(stdout);
   for (const std::string& file : files) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(file, error);
-    if (error) path = file;
-    const std::wstring fullPath = kernel::NarrowToWide(path.lexically_normal().string());
+    const std::wstring fullPath = kernel::AbsolutePath(file);
     if (!host.AddRecordingPath(fullPath)) {
       std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
                    file.c_str());
     }
   }
 
-  struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  kernel::InstallStopHandler(&OnStopRequest);
 
   const bool ran = host.RunBatch(&g_stopRequested);
   if (!ran) std::fputs("recmorph: 初始化信息管道信息失败.\n", stderr);

@@ -3,8 +3,6 @@
 // line protocol the tool reads (see ProtocolWriter.h).
 //
 // Exit codes: 0 success, 1 conversion failed (after its error line), 2 wrong arguments.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +12,7 @@ extern "C" {
 
 #include "clipremuxer/ClipRemuxer.h"
 #include "clipremuxer/ProtocolWriter.h"
+#include "kernel/console.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -22,8 +21,9 @@ int main(int argc, char** argv) {
   }
   // A file-size limit must show as a failed write (EFBIG), not end the process; a closed pipe to
   // the tool must not end the conversion either.
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
+  kernel::IgnoreWriteSignals();
+  // The protocol's lines end in CR LF exactly; no translation may add to them.
+  kernel::UseBinaryStandardOutput();
   // FFmpeg's own messages would land in the tool's pipe; they are shown only on request.
   av_log_set_level(std::getenv("CLIPREMUXER_VERBOSE") != nullptr ? AV_LOG_INFO : AV_LOG_QUIET);
 

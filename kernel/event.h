@@ -17,12 +17,15 @@
 
 namespace kernel {
 
+class Process;
+
 class Event {
  public:
   enum class ResetPolicy { kManual, kAutomatic };
   enum class InitialState { kNotSignaled, kSignaled };
 
   Event(ResetPolicy policy, InitialState initial);
+  ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -47,6 +50,9 @@ class Event {
   mutable std::mutex m_mutex;    // guards m_signaled
   std::condition_variable m_cv;  // notified on Signal()
   bool m_signaled;
+  void* m_handle = nullptr;  // the platform's event object where it has one (Win32)
+
+  friend void WaitForProcessAndEvent(Process& process, Event& event);
 };
 
 }  // namespace kernel

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,9 @@ class Process {
   std::mutex m_mutex;     // guards m_reaped and m_exitCode, and orders reaping against kill()
   bool m_reaped = false;  // the child has been reaped; its pid may belong to someone else now
   int m_exitCode = kStillActive;
+  std::intptr_t m_handle = 0;  // the platform's process handle where it has one (Win32)
+
+  friend void WaitForProcessAndEvent(Process& process, Event& event);
 };
 
 // Waits until the child has ended and the event is signalled, both, without a time limit. An
