@@ -77,4 +77,21 @@ status=0
 status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
-echo "batch_e2e: ${#source[@]} recordings converted and checked"
+# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event) stops the batch once a conversion has
+# started: the rows are printed and the status is 1.
+rm -f "$rec"/*.avi
+(cd "$rec" && exec "$wine" "$bin/recmorph.exe" --batch "h265_v1.tqv" "监控 3.tqv") \
+  >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
+  sleep 0.1
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status, expected 1"
+grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
+grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
+echo "batch_e2e: ${#source[@]} recordings converted and checked; Ctrl-C stops the batch"
