@@ -29,8 +29,9 @@ namespace kernel {
 // The exit code answered while the child still runs (the platform's STILL_ACTIVE).
 inline constexpr int kStillActive = 259;
 
-// The child's standard input, output and error; -1 gives it /dev/null, so that no descriptor from
-// 0 to 2 is left closed in the child. The same descriptor may be given more than once.
+// The child's standard input, output and error; -1 gives it the null device (/dev/null, NUL on
+// Windows), so that no standard handle is left closed in the child. The same descriptor may be
+// given more than once.
 struct StdHandles {
   int input = -1;
   int output = -1;
@@ -57,7 +58,8 @@ class Process {
   int GetExitCode();
   // Waits, without spinning, until the child has ended; answers its exit code.
   int WaitForExit();
-  // Ends the child with SIGKILL. False when it had already ended (nothing is sent then).
+  // Ends the child at once: SIGKILL, or on Windows TerminateProcess with the same exit code,
+  // 128 + 9. False when it had already ended (nothing is sent then).
   bool Terminate();
 
  private:
