@@ -2,48 +2,83 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/BatchHost.h"
 #include "kernel/console.h"
+#include "kernel/file_kind.h"
 #include "kernel/path.h"
+#include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "ui/ProcessLocale.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stopRequested = 0;  // set by the signal handler, polled by RunBatch
-
-void OnStopRequest() {
-  g_stopRequested = 1;
-}
 
 std::string Narrow(const std::wstring& text) {
   auto narrow = kernel::WideToNarrow(text);
   return narrow ? *narrow : std::string("?");
 }
 
+// A whole number of seconds, 0 or more; false for anything else.
+bool ParseSeconds(const std::string& text, std::int64_t& seconds) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  seconds = std::strtoll(text.c_str(), nullptr, 10);
+  return true;
+}
+
 }  // namespace
 
 const char* BatchUsage() {
-  return "usage: recmorph [--batch FILE...]\n";
+  return "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n";
 }
 
-int RunBatchCommand(const std::vector<std::string>& files) {
+int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& toolFolder) {
+  ConversionTiming timing = ConversionTiming::Real();
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && a == "--stall-timeout") {
+      if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], timing.stallLimitSeconds)) {
+        std::fputs(BatchUsage(), stderr);
+        return 2;
+      }
+      ++i;
+    } else if (!optionsEnded && a.rfind("--stall-timeout=", 0) == 0) {
+      if (!ParseSeconds(a.substr(16), timing.stallLimitSeconds)) {
+        std::fputs(BatchUsage(), stderr);
+        return 2;
+      }
+    } else if (a.empty()) {
+      std::fputs(BatchUsage(), stderr);
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
   if (files.empty()) {
     std::fputs(BatchUsage(), stderr);
     return 2;
   }
-  for (const std::string& file : files) {
-    if (file.empty()) {
-      std::fputs(BatchUsage(), stderr);
-      return 2;
-    }
-  }
   SetProcessLocale();
   kernel::UseUtf8ConsoleOutput();
 
-  CBatchHost host(stdout);
+  CBatchHost host(stdout, timing);
+  host.SetToolFolder(toolFolder);
+  bool anyRefused = false;
   for (const std::string& file : files) {
+    const kernel::FileKind kind = kernel::KindOfPath(file);
+    if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
+      std::fprintf(stderr, "recmorph: %s: not a regular file, skipped\n", file.c_str());
+      anyRefused = true;
+      continue;
+    }
     const std::wstring fullPath = kernel::AbsolutePath(file);
     if (!host.AddRecordingPath(fullPath)) {
       std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
@@ -51,16 +86,17 @@ int RunBatchCommand(const std::vector<std::string>& files) {
     }
   }
 
-  kernel::InstallStopHandler(&OnStopRequest);
-
-  const bool ran = host.RunBatch(&g_stopRequested);
+  kernel::InstallStopSignals({SIGINT, SIGTERM, kernel::kSignalHangUp});
+  const bool ran = host.RunBatch([] { return kernel::StopSignalReceived() != 0; });
   if (!ran) std::fputs("recmorph: 初始化信息管道信息失败.\n", stderr);
 
-  bool allConverted = ran && g_stopRequested == 0;
+  const int stopSignal = kernel::StopSignalReceived();
+  bool allConverted = ran && stopSignal == 0 && !anyRefused;
   for (int row = 0; row < host.RowCount(); ++row) {
     std::printf("%s\t%s\n", Narrow(host.RowName(row)).c_str(), Narrow(host.RowStatus(row)).c_str());
     if (host.RowStatus(row) != L"√") allConverted = false;
   }
   std::fflush(stdout);
+  if (stopSignal != 0) return 128 + stopSignal;
   return allConverted ? 0 : 1;
 }

@@ -1,22 +1,30 @@
-// `recmorph --batch FILE...`: converts the given recordings in one batch, without a window and
-// without a display.
+// `recmorph --batch [--stall-timeout SECONDS] FILE...`: converts the given recordings in one
+// batch, without a window and without a display.
 //
 // Each FILE is made absolute and added as the file selection adds a picked file (a second file of
-// the same name, compared without regard to case, is skipped with a note on standard error).
-// While the batch runs, every log line is written to standard output as the log list receives
-// it, without its trailing CR LF; the engine's traces go to standard output as well. When the
-// batch has ended, one line per row follows: the file name, a tab, the status.
+// the same name, compared without regard to case, is skipped with a note on standard error). A
+// FILE that names a FIFO, a device or a folder is refused before anything reads it, with a note on
+// standard error. While the batch runs, every log line is written to standard output as the log
+// list receives it, without its trailing CR LF; the engine's traces go to standard output as well.
+// When the batch has ended, one line per row follows: the file name, a tab, the status.
 //
-// Exit status: 0 when every row shows "√", 1 when any does not (or the batch could not start),
-// 2 for a usage error (no FILE, or an empty one). SIGINT and SIGTERM stop the batch: the running
-// converter is ended, the rows are printed, and the status is 1.
+// --stall-timeout SECONDS: a converter that for this long has used no processor time, written
+// nothing and not grown its output is ended and its row fails (default 300; 0 turns it off).
+//
+// Exit status: 0 when every row shows "√" and no FILE was refused, 1 otherwise (or when the batch
+// could not start), 2 for a usage error. The first SIGINT, SIGTERM or SIGHUP stops the batch (a
+// running probe ends, the running converter is asked to end and ended by force after 2 s, no
+// further row starts), the rows are printed, and the status is 128 + the signal's number. A second
+// signal ends the process at once, its converter with it. On Windows, Ctrl-C and Ctrl-Break count
+// as SIGINT and closing the console as SIGHUP (kernel/stop_signals.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// files: the arguments after --batch. Answers the exit status.
-int RunBatchCommand(const std::vector<std::string>& files);
+// args: the arguments after --batch. toolFolder: where the converters are taken from; empty for
+// the program's own folder. Answers the exit status.
+int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& toolFolder = L"");
 
 // The usage text, for standard error.
 const char* BatchUsage();

@@ -1,7 +1,8 @@
 // recmorph: the program's entry point.
 //
 //   recmorph [FILE...]          the main dialog, with the given recordings listed
-//   recmorph --batch FILE...    converts without a window (app/BatchCommand.h)
+//   recmorph --batch [--stall-timeout SECONDS] FILE...
+//                               converts without a window (app/BatchCommand.h)
 //   recmorph --version          the version record
 //   recmorph --help             the options
 //
@@ -23,7 +24,7 @@ namespace {
 void PrintHelp(std::FILE* out) {
   std::fprintf(out,
                "usage: recmorph [FILE...]\n"
-               "       recmorph --batch FILE...\n"
+               "       recmorph --batch [--stall-timeout SECONDS] FILE...\n"
                "       recmorph --version | --help\n"
                "\n"
                "%s turns TQV recordings (*.tqv) into AVI files.\n"
@@ -32,7 +33,11 @@ void PrintHelp(std::FILE* out) {
                "                   stands for the *.tqv files in it\n"
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
                "                   standard output, then one line per file with its status\n"
-               "                   (exit status 0 when every file was converted)\n"
+               "                   (exit status 0 when every file was converted; Ctrl-C,\n"
+               "                   SIGTERM or SIGHUP stop it with 128 + the signal's number)\n"
+               "  --stall-timeout SECONDS\n"
+               "                   end a converter that has done nothing for this long\n"
+               "                   (default 300; 0 turns the check off)\n"
                "  --version        print the version and the product name\n"
                "  --help           print this help\n"
                "  --               treat every later argument as a FILE\n",

@@ -1,5 +1,6 @@
 #include "classlayer/Dialog.h"
 
+#include <unistd.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,29 +13,21 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QThread>
 #include <QWindow>
+
 #include <utility>
 
 #include "classlayer/DataExchange.h"
 #include "classlayer/MessageBox.h"
 #include "classlayer/Resources.h"
-
-// One call from another thread, waiting to run on the GUI thread.
-struct CDialog::SyncCall {
-  bool done = false;       // the call has run; guarded by CDialog::m_csSyncCalls
-  bool cancelled = false;  // the caller gave up (calls were closed); same guard
-};
+#include "kernel/stop_signals.h"
 
 namespace {
 
 QEvent::Type MessageEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-QEvent::Type SyncCallEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }
@@ -61,15 +54,6 @@ class CMessageEvent : public QEvent {
   std::function<void()> m_drop;
 };
 
-template <class Call>
-class CSyncCallEvent : public QEvent {
- public:
-  CSyncCallEvent(std::shared_ptr<Call> call, std::function<void()> fn)
-      : QEvent(SyncCallEventType()), m_call(std::move(call)), m_fn(std::move(fn)) {}
-  std::shared_ptr<Call> m_call;
-  std::function<void()> m_fn;
-};
-
 }  // namespace
 
 // The Qt window of a CDialog: turns Qt's events into the dialog's messages.
@@ -86,11 +70,6 @@ class CDialogWindow : public QDialog {
       auto* message = static_cast<CMessageEvent*>(e);
       message->m_handled = true;  // the handler owns the payload from here on
       m_owner.SendMessage(message->m_message, message->m_wParam, message->m_lParam);
-      return true;
-    }
-    if (e->type() == SyncCallEventType()) {
-      auto* call = static_cast<CSyncCallEvent<CDialog::SyncCall>*>(e);
-      m_owner.RunSyncCall(call->m_call, call->m_fn);
       return true;
     }
     return QDialog::event(e);
@@ -304,10 +283,6 @@ bool CDialog::CreateWindowAndInit() {
     m_pWindow = window;
     m_idGuiThread = std::this_thread::get_id();
   }
-  {
-    std::lock_guard<std::mutex> lock(m_csSyncCalls);
-    m_bSyncCallsOpen = true;
-  }
   m_nResult = -1;
   m_bEnded = false;
   m_sysMenu = DefaultSystemMenu();
@@ -343,15 +318,6 @@ void CDialog::EndDialog(int result) {
 
 void CDialog::DestroyWindow() {
   if (GetSafeHwnd() == nullptr) return;
-  OnWindowClosing();
-  // Then release every thread that waits for the GUI thread, so that WM_DESTROY may wait for
-  // those threads without a deadlock (see the header).
-  {
-    std::lock_guard<std::mutex> lock(m_csSyncCalls);
-    m_bSyncCallsOpen = false;
-  }
-  m_cvSyncCalls.notify_all();
-
   SendMessage(WM_DESTROY, 0, 0);
 
   CDialogWindow* window = nullptr;
@@ -428,41 +394,18 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool CDialog::CallOnGuiThread(const std::function<void()>& call) {
-  if (IsGuiThread()) {
-    call();
-    return true;
-  }
-  auto state = std::make_shared<SyncCall>();
-  {
-    std::lock_guard<std::mutex> lock(m_csSyncCalls);
-    if (!m_bSyncCallsOpen) return false;
-  }
-  {
-    std::lock_guard<std::mutex> lock(m_csWindow);
-    if (m_pWindow == nullptr) return false;
-    QCoreApplication::postEvent(m_pWindow, new CSyncCallEvent<SyncCall>(state, call));
-  }
-  std::unique_lock<std::mutex> lock(m_csSyncCalls);
-  m_cvSyncCalls.wait(lock, [&] { return state->done || !m_bSyncCallsOpen; });
-  if (state->done) return true;
-  // Closed before the call ran: it must never run now, since call refers to our caller's frame.
-  state->cancelled = true;
-  return false;
-}
-
-void CDialog::RunSyncCall(const std::shared_ptr<SyncCall>& call, const std::function<void()>& fn) {
-  {
-    std::lock_guard<std::mutex> lock(m_csSyncCalls);
-    if (call->cancelled || !m_bSyncCallsOpen) return;
-  }
-  // Calls are closed only on this thread, so the caller is still waiting while fn runs.
-  fn();
-  {
-    std::lock_guard<std::mutex> lock(m_csSyncCalls);
-    call->done = true;
-  }
-  m_cvSyncCalls.notify_all();
+void CDialog::CloseOnStopSignals() {
+  QWidget* window = GetSafeHwnd();
+  const int fd = kernel::StopSignalDescriptor();
+  if (window == nullptr || fd < 0) return;
+  // Owned by the window, so it goes with it.
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [this, fd] {
+    char buffer[16];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
 }
 
 UINT_PTR CDialog::SetTimer(UINT_PTR id, UINT elapse) {

@@ -12,16 +12,9 @@
 //  - PostMessage: any thread. The message is queued and handled on the GUI thread; messages keep
 //    the order they were posted in. A message that can never be handled (no window, or the window
 //    is destroyed first) is dropped: its drop function runs then, so a payload is never lost.
-//  - CallOnGuiThread: any thread. Runs a call on the GUI thread and waits until it has run,
-//    queued behind the messages posted before it. Deadlock freedom: DestroyWindow first closes
-//    the dialog to such calls, which wakes every caller still waiting and refuses new ones
-//    (CallOnGuiThread answers false and the call never runs); only then does WM_DESTROY run. So
-//    an OnDestroy that waits for other threads to finish never waits for a thread that waits for
-//    the GUI thread. Outside teardown the GUI thread must not block on a thread that makes these
-//    calls.
+// Other threads never wait for the GUI thread here, so an OnDestroy may wait for them.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,7 +50,7 @@ class CDialog {
   // Builds the window and runs OnInitDialog without a modal loop; shows it when the template has
   // WS_VISIBLE. Answers false when the window already exists or OnInitDialog refused.
   bool Create();
-  // Closes calls from other threads, sends WM_DESTROY, deletes the window. Not from a handler.
+  // Sends WM_DESTROY, then deletes the window. Not from a handler.
   void DestroyWindow();
   // Ends the dialog with result (the modal loop returns it; a modeless window is hidden).
   void EndDialog(int result);
@@ -84,8 +77,10 @@ class CDialog {
                    std::function<void()> drop = {});
   // GUI thread: handles the message now, through the message map.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  // Any thread; see the class comment. Answers true when call has run.
-  bool CallOnGuiThread(const std::function<void()>& call);
+  // GUI thread, once the window exists: from now on a request from outside to end the program
+  // (kernel/stop_signals.h) is handled like a click on the close box (WM_SYSCOMMAND, SC_CLOSE).
+  // Does nothing when no stop signals are installed.
+  void CloseOnStopSignals();
 
   // A timer that sends WM_TIMER with wParam id every elapse milliseconds; answers id, or 0.
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
@@ -112,10 +107,6 @@ class CDialog {
   virtual void OnOK();
   virtual void OnCancel();
   virtual const CMessageMap* GetMessageMap() const;
-  // Called on the GUI thread as DestroyWindow begins, while synchronous calls from other threads
-  // are still served. A dialog whose threads make such calls asks them to stop here, so that none
-  // of them acts on a call that teardown refuses.
-  virtual void OnWindowClosing() {}
 
   // Default handlers: a derived handler calls these for the base behaviour.
   void OnDestroy() {}
@@ -127,10 +118,8 @@ class CDialog {
 
  private:
   friend class CDialogWindow;
-  struct SyncCall;
 
   bool CreateWindowAndInit();
-  void RunSyncCall(const std::shared_ptr<SyncCall>& call, const std::function<void()>& fn);
   void OnQtTimer(int qtTimerId);
   bool IsGuiThread() const;
 
@@ -143,10 +132,6 @@ class CDialog {
   mutable std::mutex m_csWindow;       // guards m_pWindow and m_idGuiThread
   CDialogWindow* m_pWindow = nullptr;  // owned; null before Create and after DestroyWindow
   std::thread::id m_idGuiThread;
-
-  std::mutex m_csSyncCalls;  // guards m_bSyncCallsOpen and every SyncCall's flags
-  std::condition_variable m_cvSyncCalls;
-  bool m_bSyncCallsOpen = false;
 
   // GUI thread only:
   std::vector<QWidget*> m_controls;

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "classlayer/WindowTypes.h"
+#include "kernel/text_conv.h"
 
 void CListBox::Attach(QWidget* widget, int id) {
   CWnd::Attach(qobject_cast<QListWidget*>(widget) != nullptr ? widget : nullptr, id);
@@ -21,7 +22,8 @@ int CListBox::InsertString(int index, const std::wstring& text) {
   QListWidget* l = List();
   if (l == nullptr) return LB_ERR;
   if (index < 0 || index > l->count()) index = l->count();
-  l->insertItem(index, QString::fromStdWString(text));
+  // A log line may carry bytes of a file name that are not valid text; they show as U+FFFD.
+  l->insertItem(index, QString::fromStdWString(kernel::DisplayText(text)));
   return index;
 }
 

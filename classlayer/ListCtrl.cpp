@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
+#include "kernel/text_conv.h"
+
 namespace {
 
 Qt::Alignment AlignmentOf(int format) {
@@ -19,6 +21,10 @@ Qt::Alignment AlignmentOf(int format) {
 
 constexpr int kFormatRole = Qt::UserRole + 1;  // the column format, kept on the header item
 constexpr int kDataRole = Qt::UserRole;        // the row's item data, kept on the column 0 cell
+// A cell's text exactly as set, where it differs from what the cell shows: wide text may carry
+// bytes of a file name that are not valid text (kernel/text_conv.h), which the cell shows as
+// replacement characters while GetItemText still answers the exact text.
+constexpr int kExactTextRole = Qt::UserRole + 2;
 
 }  // namespace
 
@@ -108,7 +114,11 @@ std::wstring CListCtrl::GetItemText(int row, int col) const {
   QTableWidget* t = Table();
   if (t == nullptr) return {};
   QTableWidgetItem* cell = t->item(row, col);
-  return cell != nullptr ? cell->text().toStdWString() : std::wstring();
+  if (cell == nullptr) return std::wstring();
+  const QVariant exact = cell->data(kExactTextRole);
+  if (!exact.isValid()) return cell->text().toStdWString();
+  const QByteArray bytes = exact.toByteArray();
+  return kernel::NarrowToWide(std::string_view(bytes.constData(), bytes.size()));
 }
 
 bool CListCtrl::SetItemText(int row, int col, const std::wstring& text) {
@@ -116,12 +126,22 @@ bool CListCtrl::SetItemText(int row, int col, const std::wstring& text) {
   if (t == nullptr || row < 0 || row >= t->rowCount() || col < 0 || col >= t->columnCount()) {
     return false;
   }
-  const QString value = QString::fromStdWString(text);
+  const std::wstring shown = kernel::DisplayText(text);
+  const QString value = QString::fromStdWString(shown);
+  // The exact text, kept only where it differs from the shown one, as the bytes it stands for.
+  QVariant exact;
+  if (shown != text) {
+    if (const auto bytes = kernel::WideToNarrow(text)) {
+      exact = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    }
+  }
   if (QTableWidgetItem* cell = t->item(row, col)) {
     if (cell->text() != value) cell->setText(value);
+    cell->setData(kExactTextRole, exact);
     return true;
   }
   auto* cell = new QTableWidgetItem(value);
+  cell->setData(kExactTextRole, exact);
   cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   cell->setTextAlignment(AlignmentOf(GetColumnFormat(col)));
   t->setItem(row, col, cell);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "classlayer/Resources.h"
+#include "kernel/text_conv.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ int AfxWinMain(int argc, char** argv) {
 
   app->m_arguments.clear();
   for (int i = 1; i < argc; ++i) {
-    app->m_arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdWString());
+    // The kernel's conversion keeps bytes that are not UTF-8, so a named file is found again.
+    app->m_arguments.push_back(kernel::NarrowToWide(argv[i]));
   }
 
   if (!app->InitInstance()) return app->ExitInstance();

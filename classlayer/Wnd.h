@@ -3,7 +3,7 @@
 // A CWnd is attached to its control when the dialog's window is created and detached when the
 // window is destroyed. Every call on a detached CWnd does nothing and answers the empty value, so
 // a handle kept past its window is harmless. Calls are for the dialog's (GUI) thread only; other
-// threads go through CDialog::CallOnGuiThread.
+// threads post messages to the dialog (CDialog::PostMessage).
 #pragma once
 
 #include <string>

@@ -99,6 +99,17 @@ bool CAviWriter::Open(int fd, const AviStreamSetup& setup) {
 
   if (avformat_write_header(m_pFormat, nullptr) < 0) return false;
   m_bHeaderWritten = true;
+  if (m_nOpenDmlAfter > 0) {
+    // The muxer starts a new RIFF part once a frame begins more than kRiffLimit bytes after the
+    // first part's size field (at offset 8). The frames start right after this chunk.
+    const std::int64_t junk = kRiffLimit - m_nOpenDmlAfter - avio_tell(m_pIo) - 8;
+    if (junk > 0) {
+      const std::int64_t body = junk & ~std::int64_t{1};  // chunks keep an even size
+      avio_wl32(m_pIo, MKTAG('J', 'U', 'N', 'K'));
+      avio_wl32(m_pIo, static_cast<unsigned>(body));
+      if (avio_seek(m_pIo, body, SEEK_CUR) < 0) return false;
+    }
+  }
   return m_pIo->error == 0;
 }
 

@@ -39,7 +39,14 @@ struct AviStreamSetup {
 
 class CAviWriter {
  public:
+  // The muxer's size limit of one RIFF part; past it the file continues in RIFF AVIX parts.
+  static constexpr std::int64_t kRiffLimit = std::int64_t{1} << 30;
+
   CAviWriter() = default;
+  // For tests: the file turns OpenDML after openDmlAfter bytes of frames instead of 1 GiB. The
+  // first RIFF part then starts with a JUNK chunk that fills the rest of its 1 GiB; the chunk's
+  // body is a hole in the file, so the file takes no more disk than its frames. 0 changes nothing.
+  explicit CAviWriter(std::int64_t openDmlAfter) : m_nOpenDmlAfter(openDmlAfter) {}
   // Releases everything; a file not finished stays as far as it was written.
   ~CAviWriter();
   CAviWriter(const CAviWriter&) = delete;
@@ -66,6 +73,7 @@ class CAviWriter {
 
   int m_nFd = -1;
   int m_nErrno = 0;
+  std::int64_t m_nOpenDmlAfter = 0;
   bool m_bHeaderWritten = false;
   AVFormatContext* m_pFormat = nullptr;
   AVIOContext* m_pIo = nullptr;

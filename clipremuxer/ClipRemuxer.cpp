@@ -23,6 +23,9 @@
 namespace clipremuxer {
 namespace {
 
+// The recording grew while it was converted.
+constexpr const char* kStillWritten = "录像文件仍在写入";
+
 // A headers-only record larger than this is not parameter sets.
 constexpr std::size_t kMaxHeldHeaders = 1u << 20;
 
@@ -53,6 +56,13 @@ bool LooksCoded(const std::uint8_t* data, std::size_t size) {
          (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF);
 }
 
+// Whether the file at path is larger now than the size noted when the conversion started: a
+// recording still being copied or recorded, whose AVI would miss its end.
+bool GrewSince(const std::string& path, std::int64_t startSize) {
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && static_cast<std::int64_t>(now.st_size) > startSize;
+}
+
 }  // namespace
 
 CClipRemuxer::CClipRemuxer(CProtocolWriter& protocol) : m_protocol(protocol) {
@@ -80,9 +90,11 @@ int CClipRemuxer::FailWrite() {
 
 bool CClipRemuxer::TakePayload(std::unique_ptr<std::uint8_t[]>& data, std::size_t& size,
                                PayloadInfo& info) {
-  // Parameter sets held from a record of their own are put in front of the next frame that lacks
-  // them; that costs one copy of the frame, once per such record.
-  auto classifyWithHeld = [&](CPayloadClassifier& codec) {
+  // Classifies the payload as codec's. Parameter sets held for that codec from records of their
+  // own are put in front of a frame that lacks them (one copy of the frame, once per picture);
+  // the joined form replaces the payload when it is a frame to take (starting: one to start
+  // from).
+  auto classify = [&](CPayloadClassifier& codec, bool starting) {
     info = codec.Classify(data.get(), size);
     if (info.video && !info.config && !m_heldHeaders.empty() && m_pHeldFor == &codec) {
       const std::size_t joined = m_heldHeaders.size() + size;
@@ -90,28 +102,55 @@ bool CClipRemuxer::TakePayload(std::unique_ptr<std::uint8_t[]>& data, std::size_
       std::memcpy(both.get(), m_heldHeaders.data(), m_heldHeaders.size());
       std::memcpy(both.get() + m_heldHeaders.size(), data.get(), size);
       const PayloadInfo joinedInfo = codec.Classify(both.get(), joined);
-      if (joinedInfo.video) {
+      if (starting ? joinedInfo.CanStart() : joinedInfo.video) {
         data = std::move(both);
         size = joined;
         info = joinedInfo;
-        m_heldHeaders.clear();
       }
     }
-    if (info.headers && size <= kMaxHeldHeaders) {
-      m_heldHeaders.assign(data.get(), data.get() + size);
-      m_pHeldFor = &codec;
+  };
+  // Recorders that write each parameter set in a record of its own (VPS, SPS, PPS) give several
+  // such records in a row: they are gathered for the picture that follows.
+  auto hold = [&](CPayloadClassifier& codec) {
+    if (m_pHeldFor != &codec) m_heldHeaders.clear();
+    m_pHeldFor = &codec;
+    if (m_heldHeaders.size() + size <= kMaxHeldHeaders) {
+      m_heldHeaders.insert(m_heldHeaders.end(), data.get(), data.get() + size);
     }
-    return info;
   };
 
-  if (m_pCodec != nullptr) return classifyWithHeld(*m_pCodec).video;
+  if (m_pCodec != nullptr) {
+    classify(*m_pCodec, false);
+    if (info.headers) {
+      hold(*m_pCodec);
+    } else if (info.video) {
+      // The held sets went into this picture, or it carried its own: none is left for later.
+      m_heldHeaders.clear();
+    }
+    return info.video;
+  }
+
+  // No codec yet: every candidate has its say, so that one codec's picture that another reads as
+  // parameter sets (an HEVC unit header can look like an H.264 PPS) still starts the stream.
+  CPayloadClassifier* headersOf = nullptr;
   for (const auto& candidate : m_candidates) {
-    if (classifyWithHeld(*candidate).CanStart()) {
+    classify(*candidate, true);
+    if (info.CanStart()) {
       m_pCodec = candidate.get();
+      m_heldHeaders.clear();
       return true;
     }
     if (info.video) m_bSawVideo = true;
-    if (info.headers) return false;
+    // Headers go to the codec whose sets are held already, else to the first that takes them.
+    if (info.headers && (headersOf == nullptr || candidate.get() == m_pHeldFor)) {
+      headersOf = candidate.get();
+    }
+  }
+  if (headersOf != nullptr) {
+    hold(*headersOf);
+    info = PayloadInfo{};
+    info.headers = true;
+    return false;
   }
   if (LooksCoded(data.get(), size)) m_bSawCoded = true;
   return false;
@@ -223,6 +262,8 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
     }
   }
 
+  const std::int64_t startSize = recordingStat.st_size;
+  if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
   // The reader stops at the end of the file, at a zero-length record and at a record that is cut
   // short or claims more than the file holds. Only the first two are a proper end: more than one
   // frame head's worth of bytes left unread means records were lost.
@@ -242,6 +283,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   m_pTimeline.reset();
   if (!m_pWriter->Finish()) return FailWrite();
   m_pWriter.reset();
+  if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
   if (!m_pFile->Commit()) return Fail("无法保存输出文件" + Reason(errno), m_strOutputName);
 
   m_protocol.Info("ClipRemuxer: " + m_strSetup + ", " + std::to_string(m_counts.written) +

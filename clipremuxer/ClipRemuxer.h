@@ -67,7 +67,7 @@ class CClipRemuxer {
   std::string m_strOutputName;
   std::vector<std::unique_ptr<CPayloadClassifier>> m_candidates;
   CPayloadClassifier* m_pCodec = nullptr;
-  std::vector<std::uint8_t> m_heldHeaders;         // a headers-only record waiting for its frame
+  std::vector<std::uint8_t> m_heldHeaders;         // headers-only records waiting for their frame
   const CPayloadClassifier* m_pHeldFor = nullptr;  // the codec whose headers they are
   bool m_bSawVideo = false;  // a frame of some codec, but not one to start from
   bool m_bSawCoded = false;  // a payload that looks like coded data of any kind

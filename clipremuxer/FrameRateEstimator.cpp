@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+
+#include "clipremuxer/FrameTimeline.h"
 
 namespace clipremuxer {
 namespace {
@@ -21,12 +25,39 @@ constexpr CommonRate kCommonRates[] = {
     {72, 1}, {90, 1},       {100, 1}, {120, 1}, {144, 1}, {240, 1},
 };
 
+// Whether the stamps run forward, as presentation stamps of frames in decode order do: sorted
+// back within a window of a few frames (which undoes B-frame reordering), at most one step in
+// eight goes backwards (a clock reset, a late frame). Stamps that run backwards or jump about at
+// random do not fit.
+bool RunForward(const std::vector<std::uint64_t>& stamps) {
+  std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> window;
+  std::size_t steps = 0, backwards = 0;
+  bool haveLast = false;
+  std::uint64_t last = 0;
+  auto release = [&] {
+    const std::uint64_t stamp = window.top();
+    window.pop();
+    if (haveLast) {
+      ++steps;
+      if (stamp < last) ++backwards;
+    }
+    last = stamp;
+    haveLast = true;
+  };
+  for (std::uint64_t stamp : stamps) {
+    window.push(stamp);
+    if (window.size() > CFrameTimeline::kWindow) release();
+  }
+  while (!window.empty()) release();
+  return backwards <= std::max<std::size_t>(1, steps / 8);
+}
+
 }  // namespace
 
 FrameRate CFrameRateEstimator::Estimate(const std::vector<std::uint64_t>& stamps) {
   FrameRate fallback;
   fallback.frameMs = 0.0;
-  if (stamps.size() < 2) return fallback;
+  if (stamps.size() < 2 || !RunForward(stamps)) return fallback;
   std::vector<std::uint64_t> sorted(stamps);
   std::sort(sorted.begin(), sorted.end());
   std::vector<double> deltas;

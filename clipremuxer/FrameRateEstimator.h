@@ -3,7 +3,9 @@
 // Stamps are taken as milliseconds when the frame spacing they show is plausible for video (2 ms
 // to 2 s). The spacing is the median of the deltas between the sorted stamps (sorting undoes the
 // reordering of B-frames), refined by the mean of the deltas near the median, and the rate is
-// snapped to a common one when it lies close. Anything else gives 25 frames per second.
+// snapped to a common one when it lies close. Stamps that do not run forward (sorted back within a
+// few frames, more than the odd step goes backwards) do not fit. Anything else gives 25 frames per
+// second, with no frame taken as dropped.
 #pragma once
 
 #include <cstdint>

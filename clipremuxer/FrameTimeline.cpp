@@ -34,6 +34,9 @@ bool CFrameTimeline::Drain() {
 bool CFrameTimeline::ReleaseOne() {
   const std::uint64_t stamp = m_stamps.top();
   m_stamps.pop();
+  // Only a forward jump counts: a gap is measured from the highest stamp released so far, so a
+  // stamp that goes back (a late frame, stamps that run backwards) invents no drop, and neither
+  // does the way back up to where the stamps had been.
   if (m_bHaveLast && m_frameMs > 0.0 && stamp > m_nLastStamp) {
     const double spacings = static_cast<double>(stamp - m_nLastStamp) / m_frameMs;
     // Rounding keeps jitter of up to half a frame from counting as a drop.
@@ -42,9 +45,7 @@ bool CFrameTimeline::ReleaseOne() {
       m_nDropped += std::min(static_cast<std::int64_t>(std::min(missing, 1e15)), m_nMaxDropsPerGap);
     }
   }
-  // A stamp below the last one (the recorder's clock was reset, or a frame came later than the
-  // window reaches) starts the comparison afresh from it.
-  m_nLastStamp = stamp;
+  if (!m_bHaveLast || stamp > m_nLastStamp) m_nLastStamp = stamp;
   m_bHaveLast = true;
 
   TimedFrame frame = std::move(m_frames.front());

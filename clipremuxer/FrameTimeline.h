@@ -4,8 +4,8 @@
 // Frames arrive in decode order, but their stamps are in presentation order, so B-frames make the
 // stamps jump back and forth. A small window sorts the stamps back: a frame leaves the timeline
 // once kWindow frames stand behind it, and at that point the smallest stamp in the window is
-// compared with the one released before it. A gap of k frame spacings means k - 1 frames were
-// dropped; they become k - 1 skipped indices (the muxer writes empty chunks for them), at most
+// compared with the highest one released before it. A gap of k frame spacings means k - 1 frames
+// were dropped; they become k - 1 skipped indices (the muxer writes empty chunks for them), at most
 // maxDropsPerGap for one gap so that a recorder's pause does not fill the file with empty chunks.
 //
 // Threads: one thread at a time.
@@ -55,7 +55,7 @@ class CFrameTimeline {
   std::deque<TimedFrame> m_frames;
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> m_stamps;
   bool m_bHaveLast = false;
-  std::uint64_t m_nLastStamp = 0;
+  std::uint64_t m_nLastStamp = 0;  // the highest stamp released since the start or a clock reset
   std::uint64_t m_nMaxPushed = 0;  // the largest stamp among the frames held
   std::int64_t m_nDropped = 0;
   std::int64_t m_nReleased = 0;

@@ -86,9 +86,12 @@ PayloadInfo CH264Classifier::Classify(std::uint8_t* data, std::size_t size) {
     if (type == kSliceNonIdr || type == kSliceIdr) {
       info.video = true;
       info.config = sps && pps;
-      if (type == kSliceIdr) {
+      if (type == kSliceIdr || recovery) {
+        // A recovery point is where decoding may start, whatever the slice type: with intra
+        // refresh the pictures there are P pictures. FFmpeg's parser counts them as key frames,
+        // and so does the index, so that players can seek in such a recording.
         info.key = true;
-      } else if (type == kSliceNonIdr && (sps || recovery)) {
+      } else if (sps) {
         info.key = IsIntraSlice(data + pos + 1, size - pos - 1);
       }
       if (rewritten) ++m_nRewritten;

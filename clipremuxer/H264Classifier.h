@@ -3,7 +3,8 @@
 // field becomes the start code 00 00 00 01, so the size does not change.
 //
 // Scanning stops at the first slice of each payload; the slice data behind it is never read.
-// A key frame is an IDR slice, or an I slice with an SPS or a recovery-point SEI before it.
+// A key frame is an IDR slice, a slice with a recovery-point SEI before it (as FFmpeg's parser
+// counts them), or an I slice with an SPS before it.
 #pragma once
 
 #include "clipremuxer/PayloadClassifier.h"

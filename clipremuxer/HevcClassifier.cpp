@@ -14,9 +14,10 @@ bool IsDefinedType(int type) {
 
 }  // namespace
 
+// 'H265': FFmpeg, GStreamer (whose AVI reader knows no 'HEVC') and mediainfo all read it as HEVC.
 std::uint32_t CHevcClassifier::GetCodecTag() const {
-  return static_cast<std::uint32_t>('H') | (static_cast<std::uint32_t>('E') << 8) |
-         (static_cast<std::uint32_t>('V') << 16) | (static_cast<std::uint32_t>('C') << 24);
+  return static_cast<std::uint32_t>('H') | (static_cast<std::uint32_t>('2') << 8) |
+         (static_cast<std::uint32_t>('6') << 16) | (static_cast<std::uint32_t>('5') << 24);
 }
 
 PayloadInfo CHevcClassifier::Classify(std::uint8_t* data, std::size_t size) {

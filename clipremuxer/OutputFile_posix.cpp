@@ -13,6 +13,9 @@
 namespace clipremuxer {
 namespace {
 
+// The longest file name (without its folder) that file systems take.
+constexpr std::size_t kMaxNameBytes = 255;
+
 // The temporary file's path for the signal handler: written before g_bTempArmed is set, and only
 // read by the handler while it is set.
 char g_szTempPath[4096];
@@ -55,8 +58,16 @@ COutputFile::~COutputFile() {
 bool COutputFile::Create(const std::string& outputPath) {
   Discard();
   m_strOutputPath = outputPath;
-  // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output.
-  std::string pattern = FolderOf(outputPath) + "/." + FileNameOf(outputPath) + ".XXXXXX.part";
+  // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output. A file name may
+  // hold 255 bytes, so NAME is shortened (at a character boundary) where the whole would not fit.
+  std::string shown = FileNameOf(outputPath);
+  const std::size_t room = kMaxNameBytes - std::strlen(".") - std::strlen(".XXXXXX.part");
+  if (shown.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+  }
+  std::string pattern = FolderOf(outputPath) + "/." + shown + ".XXXXXX.part";
   if (pattern.size() >= sizeof g_szTempPath) {
     errno = ENAMETOOLONG;
     return false;

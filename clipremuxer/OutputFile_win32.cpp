@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <random>
 
 #include "clipremuxer/OutputFile.h"
@@ -29,6 +30,24 @@ std::string FolderOf(const std::string& path) {
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of(kernel::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The longest file name (without its folder) that file systems take, in UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
+
+// The output's file name, shortened where ".NAME.XXXXXX.part" would not fit into a file name (at
+// a character boundary: a surrogate pair stays whole).
+std::string ShownName(const std::string& outputPath) {
+  const std::string name = FileNameOf(outputPath);
+  const std::wstring wide = kernel::NarrowToWide(name);
+  const std::size_t room = kMaxNameUnits - std::wcslen(L".") - std::wcslen(L".XXXXXX.part");
+  if (wide.size() <= room) return name;
+  std::size_t cut = room;
+  if (wide[cut] >= 0xDC00 && wide[cut] <= 0xDFFF && wide[cut - 1] >= 0xD800 &&
+      wide[cut - 1] <= 0xDBFF) {
+    --cut;
+  }
+  return kernel::WideToNarrow(wide.substr(0, cut)).value_or(name.substr(0, room));
 }
 
 int ErrnoOf(DWORD error) {
@@ -57,7 +76,8 @@ COutputFile::~COutputFile() {
 bool COutputFile::Create(const std::string& outputPath) {
   Discard();
   m_strOutputPath = outputPath;
-  const std::string stem = FolderOf(outputPath) + "\\." + FileNameOf(outputPath) + ".";
+  // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output.
+  const std::string stem = FolderOf(outputPath) + "\\." + ShownName(outputPath) + ".";
   std::random_device seed;
   std::mt19937 random(seed());
   const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kernel/path.h"
+#include "recording/RowName.h"
 
 namespace clipremuxer {
 namespace {
@@ -36,7 +37,7 @@ std::string CProtocolWriter::RowName(const std::string& recordingPath) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const std::size_t dot = lower.find(".tqv");
-  return dot == std::string::npos ? name : name.substr(0, dot);
+  return EscapeControlBytes(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
 void CProtocolWriter::Progress(int percent) {
@@ -55,11 +56,11 @@ void CProtocolWriter::Complete() {
 void CProtocolWriter::Error(const std::string& message, const std::string& fileName) {
   const std::string head = kErrorPrefix + message + ": ";
   const std::size_t room = kMaxLine - 2 > head.size() ? kMaxLine - 2 - head.size() : 0;
-  WriteLine(head + FitUtf8(fileName, room));
+  WriteLine(head + FitUtf8(EscapeControlBytes(fileName), room));
 }
 
 void CProtocolWriter::Info(const std::string& text) {
-  WriteLine(FitUtf8(text, kMaxLine - 2));
+  WriteLine(FitUtf8(EscapeControlBytes(text), kMaxLine - 2));
 }
 
 void CProtocolWriter::WriteLine(const std::string& line) {

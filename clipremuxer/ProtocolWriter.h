@@ -8,7 +8,9 @@
 //   anything else                              information the tool ignores
 //
 // NAME is the recording's file name without its folder, cut before its first ".tqv" in any case,
-// which is how the tool matches a line to its row. The tool reads lines of up to 127 bytes, so
+// with its control characters escaped (recording/RowName.h), which is how the tool matches a line
+// to its row. File names in error and information lines are escaped the same way, so no line is
+// ever split by a name. The tool reads lines of up to 127 bytes, so
 // error messages are shortened to fit; a progress line keeps its name whole, since a shortened
 // name would match no row.
 //

@@ -22,12 +22,21 @@ int main(int argc, char** argv) {
   // A file-size limit must show as a failed write (EFBIG), not end the process; a closed pipe to
   // the tool must not end the conversion either.
   kernel::IgnoreWriteSignals();
-  // The protocol's lines end in CR LF exactly; no translation may add to them.
-  kernel::UseBinaryStandardOutput();
-  // FFmpeg's own messages would land in the tool's pipe; they are shown only on request.
-  av_log_set_level(std::getenv("CLIPREMUXER_VERBOSE") != nullptr ? AV_LOG_INFO : AV_LOG_QUIET);
+  // Standard output and standard error are the tool's pipe: they carry protocol lines only. The
+  // protocol goes out through a copy of standard output; descriptors 1 and 2 themselves go to the
+  // null device, so that the recording reader's traces and FFmpeg's messages stay off the pipe.
+  // CLIPREMUXER_VERBOSE lets both through, as they are.
+  const bool verbose = std::getenv("CLIPREMUXER_VERBOSE") != nullptr;
+  av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_QUIET);
+  FILE* out = stdout;
+  if (verbose) {
+    // The protocol's lines end in CR LF exactly; no translation may add to them.
+    kernel::UseBinaryStandardOutput();
+  } else {
+    out = kernel::SeparateProtocolOutput();
+  }
 
-  clipremuxer::CProtocolWriter protocol(stdout, argv[1]);
+  clipremuxer::CProtocolWriter protocol(out, argv[1]);
   clipremuxer::CClipRemuxer remuxer(protocol);
   return remuxer.Run(argv[1], argv[2]);
 }

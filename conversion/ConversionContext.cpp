@@ -2,6 +2,8 @@
 // helpers its threads share.
 #include "conversion/ConversionContext.h"
 
+#include <sys/stat.h>
+
 #include "conversion/FormatLocalTimestamp.h"
 #include "kernel/ole_string.h"
 
@@ -31,7 +33,7 @@ bool CConversionContext::OpenContext() {
   return true;
 }
 
-bool CConversionContext::StartBatch() {
+bool CConversionContext::StartBatch(std::vector<ConversionRow> rows) {
   std::lock_guard<std::mutex> lock(m_csBatch);
   if (m_bBatchRunning.load()) return false;
   // The previous worker has taken its last step; only its thread's exit remains.
@@ -39,7 +41,9 @@ bool CConversionContext::StartBatch() {
     m_hBatchThread->Join();
     m_hBatchThread.reset();
   }
+  m_rows = std::move(rows);
   m_bStopBatch = false;
+  ClearProbeStop();
   m_bBatchRunning = true;
   m_hBatchThread = kernel::Thread::Start("batch", [this] { ConversionWorker(this); });
   if (!m_hBatchThread) {
@@ -57,9 +61,14 @@ void CConversionContext::RequestStop() {
   if (!m_bBatchRunning.load()) return;
   std::lock_guard<std::mutex> lock(m_csRunning);
   // Under m_csRunning the worker either has not launched its next child yet (and will see the
-  // flag and launch none) or has published it in m_pRunningProcess (and it is ended here).
+  // flag and launch none) or has published it in m_pRunningProcess (and it is asked to end here;
+  // the worker ends it by force after the grace).
   m_bStopBatch = true;
-  if (m_pRunningProcess != nullptr) m_pRunningProcess->Terminate();
+  RequestProbeStop();
+  if (m_pRunningProcess != nullptr) {
+    m_bEndConverter = true;
+    m_pRunningProcess->RequestEnd();
+  }
   // The worker's wait needs the event as well as the child's end; a monitor thread may already
   // have cleared g_bConverting and will not signal again.
   if (m_hDoneEvent) m_hDoneEvent->Signal();
@@ -88,6 +97,63 @@ void CConversionContext::CloseContext() {
 
 void CConversionContext::SetToolFolder(const std::wstring& folder) {
   m_strToolFolder = folder;
+}
+
+void CConversionContext::ReleaseWorkerForEndedConverter() {
+  g_hConvertProcess->Terminate();  // a no-op on an ended child
+  m_hDoneEvent->Signal();
+  g_bConverting = 0;
+  m_hDoneEvent->Signal();
+}
+
+bool CConversionContext::ConverterHasStalled(std::int64_t now) {
+  if (m_timing.stallLimitSeconds <= 0) return false;
+  // An ended converter has not hung; the exit checks release the worker for it.
+  if (g_hConvertProcess->GetExitCode() != kernel::kStillActive) return false;
+  StallSample sample;
+  sample.conversion = m_nConversion;
+  sample.cpuNs = g_hConvertProcess->CpuTime().count();
+  sample.pipeBytes = m_nPipeBytes.load();
+  struct stat st {};
+  sample.outputSize =
+      ::stat(m_strOutput.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  // A new conversion, or any sign of work, starts the count afresh.
+  if (sample.conversion != m_stall.conversion || sample.cpuNs != m_stall.cpuNs ||
+      sample.pipeBytes != m_stall.pipeBytes || sample.outputSize != m_stall.outputSize) {
+    sample.lastChange = now;
+    m_stall = sample;
+    return false;
+  }
+  return now - m_stall.lastChange > m_timing.stallLimitSeconds;
+}
+
+void CConversionContext::EndStalledConverter() {
+  {
+    std::lock_guard<std::mutex> lock(m_csRunning);
+    m_bEndConverter = true;
+  }
+  g_hConvertProcess->RequestEnd();
+  g_bConverting = 0;
+  m_hDoneEvent->Signal();
+}
+
+void CConversionContext::WatchdogPause() {
+  if (!m_timing.watchdogWakesOnStop) {
+    m_timing.sleep(m_timing.watchdogPeriod);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(m_csWake);
+  m_cvWake.wait_for(lock, m_timing.watchdogPeriod,
+                    [this] { return m_bStopBatch.load() && m_bStopMonitors.load() != 0; });
+}
+
+void CConversionContext::StopMonitorsAtBatchEnd() {
+  {
+    std::lock_guard<std::mutex> lock(m_csWake);
+    m_bStopMonitors = 1;
+  }
+  // After a stop the watchdog need not finish its pass before the batch can end.
+  if (m_bStopBatch.load()) m_cvWake.notify_all();
 }
 
 void CConversionContext::StopMonitorThread(std::unique_ptr<kernel::Thread>& thread) {

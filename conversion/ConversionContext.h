@@ -1,30 +1,26 @@
 // CConversionContext: the state that the threads of a batch share, and the operations by which the
 // dialog starts, watches and ends batches.
 //
-// The main dialog CRecMorphDlg derives from this class (and from its window class), so the codec
-// probe is reached as CRecMorphDlg::IsTqvH265(dialog, path) and the engine's threads get the
-// dialog as their parameter. The engine reaches the dialog only through the IConversionHost given
-// to the constructor; the engine's tests give a fake.
+// The main dialog CRecMorphDlg (and the window-less batch host) holds one as a member and is its
+// IConversionHost. The engine's threads get the context as their parameter and reach the host
+// only by posting (ConversionHost.h); they never wait for the host's thread, so the host may wait
+// for them (StopBatch, CloseContext) at any time without a deadlock.
 //
 // Threads:
-//  - the GUI thread calls every public operation below;
-//  - the batch worker "batch" (ConversionWorker) runs one batch, walking the host's rows;
+//  - the host's thread (the GUI thread) calls every public operation below;
+//  - the batch worker "batch" (ConversionWorker) runs one batch over the rows it was handed;
 //  - the monitor threads "reader" (OutputReaderThread) and "watchdog" (WatchdogThread) watch the
 //    running converter; the worker starts them at the start of a batch and stops them at its end.
 //
 // Use from the dialog:
 //   OnInitDialog:        if (!OpenContext()) show "初始化信息管道信息失败." in an error box;
-//   OnBnClickedConvert:  disable the batch buttons, then StartBatch(); when it answers false (a
-//                        batch runs already), leave the buttons as they were before the click;
+//   OnBnClickedConvert:  StartBatch(rows) with a snapshot of the file list; the buttons follow
+//                        PostBatchStart and PostBatchEnd;
 //   OnDestroy:           CloseContext() (which stops a running batch first).
-// While the GUI thread is inside StopBatch() or CloseContext(), the worker may still be inside one
-// of the host's synchronous calls (Get*, EnableBatchButtons, BeginRow, FinishRow) that it made
-// just before; the host must not let such a call wait for the blocked GUI thread for ever. A host
-// that serves synchronous calls only from its event loop can instead call RequestStop(), keep
-// serving its events until IsBatchRunning() answers false, and then call CloseContext(). After a
-// stop request the engine makes no further synchronous host call; Post* calls may still come until
-// StopBatch() returns, and none after that. The destructor stops a batch too, but by then a
-// deriving dialog's own members are gone: the dialog must have called CloseContext() before.
+//
+// Ending a converter (a stop, or a converter that has stopped responding) escalates: the polite
+// end request at once, then up to ConversionTiming::endGrace for the converter to end, then the
+// forced end.
 #pragma once
 
 #include <atomic>
@@ -41,6 +37,8 @@
 #include "kernel/process.h"
 #include "kernel/thread.h"
 #include "recording/ProbeTarget.h"
+
+#include <vector>
 
 class CConversionContext;
 
@@ -76,18 +74,21 @@ class CConversionContext : public CProbeTarget {
   // signalled. False when the pipe could not be created; no event is made then, and every later
   // batch logs "初始化信息管道信息失败." and starts nothing. GUI thread, once, before any batch.
   bool OpenContext();
+  // Whether the pipe and the event exist, so that a batch can convert. GUI thread.
+  bool IsOpen() const { return m_pipe != nullptr && m_hDoneEvent != nullptr; }
 
-  // The transcode click: starts one batch worker and answers true, or answers false and starts
-  // nothing while a batch runs (or after a stop request that has not finished). The worker logs,
-  // disables and enables the batch buttons itself as a batch does. GUI thread.
-  bool StartBatch();
+  // The transcode click: starts one batch worker over rows (the file list as it stands now, top
+  // to bottom) and answers true, or answers false and starts nothing while a batch runs. The
+  // worker posts the batch's start and end, by which the host disables and enables its buttons.
+  // GUI thread.
+  bool StartBatch(std::vector<ConversionRow> rows);
 
   // Whether a batch worker runs (true from StartBatch() until the worker's last step). Any thread.
   bool IsBatchRunning() const;
 
-  // Asks a running batch to end, and returns at once: the running converter is ended, no further
-  // row is started, no further synchronous host call is made. A batch that is not running is not
-  // affected. GUI thread.
+  // Asks a running batch to end, and returns at once: a running probe ends before its next frame,
+  // the running converter is asked to end (and ended by force after the grace), no further row is
+  // started. A batch that is not running is not affected. GUI thread (or any thread).
   void RequestStop();
 
   // RequestStop(), then waits until the worker and both monitor threads have finished and joins
@@ -114,7 +115,29 @@ class CConversionContext : public CProbeTarget {
   friend unsigned ConversionWorker(CConversionContext* context);
   friend unsigned OutputReaderThread(CConversionContext* context);
   friend unsigned WatchdogThread(CConversionContext* context);
+  friend void WaitForConversion(CConversionContext& c, kernel::Process& child);
   friend class ConversionContextTest;
+
+  // The converter has ended while the worker still waits for it: release the worker. Both monitor
+  // threads call it, holding g_csConvertProcess, with g_bConverting 1 and g_hConvertProcess the
+  // ended child. Ends the child (a no-op for one that has ended), signals the done event, clears
+  // g_bConverting and signals the event again.
+  void ReleaseWorkerForEndedConverter();
+  // The watchdog's stall check, once a pass, holding g_csConvertProcess with g_bConverting 1:
+  // true when the running converter has for more than the stall limit used no processor time,
+  // written nothing to the pipe and not grown its output. Watchdog thread.
+  bool ConverterHasStalled(std::int64_t now);
+  // Ends the running converter as a stop does, for that row only: the polite request now, the
+  // forced end after the grace (by the worker), the worker released. Holding g_csConvertProcess
+  // with g_bConverting 1. Watchdog thread.
+  void EndStalledConverter();
+
+  // The watchdog's sleep at the start of a pass. After a stop request it ends as soon as the
+  // worker has set the monitors' stop flag (when the timing asks for that), so that the batch
+  // need not wait for the rest of a pass; otherwise it lasts the whole period. Watchdog thread.
+  void WatchdogPause();
+  // Batch end: sets m_bStopMonitors and, after a stop request, wakes the watchdog. Worker thread.
+  void StopMonitorsAtBatchEnd();
 
   // The monitor-thread stop rule: waits up to the stop limit for the thread, stops it by force
   // when it has not ended, releases it and nulls the member. Nothing is waited for when the member
@@ -152,16 +175,40 @@ class CConversionContext : public CProbeTarget {
   std::wstring m_strToolFolder;
 
   // The batch worker. m_csBatch guards m_hBatchThread; m_bBatchRunning is set by StartBatch and
-  // cleared by the worker as its last step.
+  // cleared by the worker as its last step. m_rows is written by StartBatch before the worker
+  // starts and read only by the worker afterwards.
   std::mutex m_csBatch;
   std::unique_ptr<kernel::Thread> m_hBatchThread;
   std::atomic<bool> m_bBatchRunning{false};
+  std::vector<ConversionRow> m_rows;
 
   // Stop request for the batch and the child being run. m_csRunning guards m_pRunningProcess and
   // orders a launch against a stop request: no child is started once m_bStopBatch is seen set.
   std::atomic<bool> m_bStopBatch{false};
+  std::mutex m_csWake;               // orders RequestStop's wake-up against WatchdogPause
+  std::condition_variable m_cvWake;  // notified when m_bStopBatch is set
   std::mutex m_csRunning;
   kernel::Process* m_pRunningProcess = nullptr;
+  // The running converter is to be ended (a stop, or a stall); its polite request has been sent,
+  // and the worker ends it by force after the grace. Cleared by the worker before each launch.
+  std::atomic<bool> m_bEndConverter{false};
+
+  // Stall check. The reader counts the bytes it takes from the pipe; the watchdog compares, for the
+  // conversion numbered m_nConversion, the child's processor time, that count and the output's
+  // size with what it saw last. m_strRowName and m_strOutput are written by the worker before it
+  // sets g_bConverting, under g_csConvertProcess, and read by the watchdog under the same mutex.
+  std::atomic<std::uint64_t> m_nPipeBytes{0};
+  std::uint64_t m_nConversion = 0;  // g_csConvertProcess
+  std::wstring m_strRowName;        // g_csConvertProcess: the row's file name, for the log line
+  std::string m_strOutput;          // g_csConvertProcess: the output path, UTF-8
+  // The watchdog's own record of the conversion it watches (watchdog thread only).
+  struct StallSample {
+    std::uint64_t conversion = 0;
+    std::int64_t cpuNs = -1;
+    std::uint64_t pipeBytes = 0;
+    std::int64_t outputSize = -1;
+    std::int64_t lastChange = 0;
+  } m_stall;
 
   // An error report ("@@[cv]-") arrived since the worker last cleared the flag (before a launch).
   std::atomic<bool> m_bErrorReported{false};

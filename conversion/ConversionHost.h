@@ -1,40 +1,45 @@
-// IConversionHost: the narrow interface through which the conversion engine reaches its dialog.
+// IConversionHost: the narrow interface through which the conversion engine reaches its dialog
+// (or the window-less batch host).
 //
-// The main dialog implements it with its controls; the engine's tests implement it with a fake.
-// The engine knows nothing else of the user interface.
+// The engine never waits for its host. At batch start the host hands the engine the rows to walk
+// (ConversionRow, below); from then on the engine only posts. Every call below comes from an
+// engine thread, returns at once, and is handled later on the host's own thread, in the order the
+// calls were made. Ownership of every string passes to the host, which frees it with
+// SysFreeString after use, also when it drops the message.
 //
-// Two kinds of call:
-//  - Synchronous calls (Get*, EnableBatchButtons, BeginRow, FinishRow) come from the batch worker's
-//    thread and are carried out on the dialog's thread before they return, in order with the posted
-//    messages already queued.
-//  - Post* calls come from any engine thread, return at once and are handled later on the dialog's
-//    thread, in the order they were posted. Ownership of every string passes to the host, which
-//    frees it with SysFreeString after use, also when it drops the message.
+// Order of a batch, as the host sees it: PostBatchStart, then for each row that is converted
+// PostRowStart ... PostRowFinal, then PostBatchEnd; log lines and statuses come in between.
+// PostBatchEnd comes for every batch that posted PostBatchStart, a stopped one included.
 #pragma once
 
 #include <string>
 
 #include "kernel/ole_string.h"
 
+// One row of the file list as the host hands it to the engine at batch start. The list cannot
+// change while a batch runs (the host refuses every change then), so this is what the worker
+// would read when it reaches the row.
+struct ConversionRow {
+  int index = 0;        // the row's position in the list
+  std::wstring name;    // column 0: the file name with its extension
+  std::wstring folder;  // the item data: the folder, ending in the separator; may be empty
+  std::wstring status;  // column 1 at batch start
+};
+
 class IConversionHost {
  public:
   virtual ~IConversionHost() = default;
 
-  // The number of rows of the file list.
-  virtual int GetItemCount() = 0;
-  // The text of a row's column: 0 the file name, 1 the status.
-  virtual std::wstring GetItemText(int row, int column) = 0;
-  // The row's folder (its item data), ending in the folder separator; empty when the row has none.
-  virtual std::wstring GetItemFolder(int row) = 0;
-
-  // Disables (false) or enables (true) the select, convert, delete and clear buttons, in that order.
-  virtual void EnableBatchButtons(bool enable) = 0;
-
+  // The batch has started: the host disables its select, convert, delete and clear buttons, in
+  // that order.
+  virtual void PostBatchStart() = 0;
   // The worker starts converting this row: from now on statuses posted for its name may change it.
-  virtual void BeginRow(int row) = 0;
+  virtual void PostRowStart(int row) = 0;
   // The worker has finished the row: its status column becomes status ("√" or "×"), and no status
   // posted before or after this call changes it any more.
-  virtual void FinishRow(int row, const std::wstring& status) = 0;
+  virtual void PostRowFinal(int row, BSTR status) = 0;
+  // The batch has ended: the host enables the four buttons again, in the same order.
+  virtual void PostBatchEnd() = 0;
 
   // WM_LOG_LINE: a complete log line.
   virtual void PostLogLine(BSTR line) = 0;

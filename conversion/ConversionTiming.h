@@ -26,6 +26,16 @@ struct ConversionTiming {
   std::chrono::milliseconds stopLimit{10000};
   // The output reader's sleep between two looks at the pipe.
   std::chrono::milliseconds readerPace{1};
+  // A running converter that for more than this many whole seconds has used no processor time,
+  // written nothing to the pipe and not grown its output has stopped responding and is ended.
+  // 0 turns the check off.
+  std::int64_t stallLimitSeconds = 300;
+  // How long a converter asked to end may take before it is ended by force.
+  std::chrono::milliseconds endGrace{2000};
+  // Whether the watchdog's pass sleep ends early when the batch is asked to stop (so that a stop
+  // does not wait for the rest of a one-second pass). Real() sets it; with it the watchdog waits
+  // on the real clock instead of calling sleep.
+  bool watchdogWakesOnStop = false;
 
   // The real clock and sleep with the limits above.
   static ConversionTiming Real();

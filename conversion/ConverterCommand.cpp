@@ -15,12 +15,6 @@ std::wstring FindFfmpeg(const std::wstring& toolFolder) {
   return kernel::FindProgram(toolFolder, L"ffmpeg");
 }
 
-std::wstring OutputPathFor(const std::wstring& folder, const std::wstring& name) {
-  const auto dot = name.find(L'.');
-  const std::wstring stem = dot == std::wstring::npos ? std::wstring() : name.substr(0, dot);
-  return folder + stem + L".avi";
-}
-
 ConverterCommand BuildFfmpegCommand(const std::wstring& ffmpegPath, const std::wstring& sideFile,
                                     const std::wstring& outputPath) {
   ConverterCommand c;

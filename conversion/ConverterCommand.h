@@ -28,10 +28,6 @@ std::wstring ClipRemuxerPathIn(const std::wstring& toolFolder);
 // Windows always <tool folder>\ffmpeg.exe (kernel::FindProgram).
 std::wstring FindFfmpeg(const std::wstring& toolFolder);
 
-// folder + the part of name before its first "." + ".avi": "cam01.part2.tqv" gives
-// folder + "cam01.avi". A name without any "." contributes nothing, giving folder + ".avi".
-std::wstring OutputPathFor(const std::wstring& folder, const std::wstring& name);
-
 // <ffmpeg> -i  "<side file>" "<output>" -y   (two spaces after -i)
 ConverterCommand BuildFfmpegCommand(const std::wstring& ffmpegPath, const std::wstring& sideFile,
                                     const std::wstring& outputPath);

@@ -4,8 +4,7 @@
 // passed since the last line.
 //
 // Each pass reads everything the pipe holds, so a converter that writes fast is never held up.
-// Lines of up to kMaxLine bytes (line feed included) are handled whole; a longer line is dropped,
-// but still counts as a line for the last-line time.
+// CLineAssembler cuts the bytes into lines; ParseConverterLine says what each line reports.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,11 +12,12 @@
 #include <vector>
 
 #include "conversion/ConversionContext.h"
+#include "conversion/ConverterLine.h"
+#include "conversion/LineAssembler.h"
 #include "kernel/text_conv.h"
 
 namespace {
 
-constexpr std::size_t kMaxLine = 64 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 
 // Marks the reader as ended for a worker that waits for it to catch up, also on an early return.
@@ -45,57 +45,26 @@ unsigned OutputReaderThread(CConversionContext* context) {
 
   // Handles one complete line, its line feed included.
   auto handleLine = [&c, &done](std::string_view raw) {
-    // The kind is decided by the first 7 bytes; a shorter line is of no kind.
-    if (raw.size() < 7) return;
-    const bool error = raw.compare(0, 7, "@@[cv]-") == 0;
-    const bool progress = !error && raw.compare(0, 7, "@@[cv]+") == 0;
-    if (!error && !progress) return;
-
-    // The line is decoded up to a NUL byte, as a zero-terminated text would be.
-    const std::wstring wide = kernel::NarrowToWide(raw.substr(0, raw.find('\0')));
-    std::wstring t = wide.size() > 7 ? wide.substr(7) : std::wstring();
-
-    if (error) {
-      // The message keeps the converter's line end.
-      c.PostLog(L"错误信息:" + t);
+    ConverterLine line = ParseConverterLine(raw);
+    if (line.kind == ConverterLine::Kind::kError) {
+      c.PostLog(L"错误信息:" + line.message);
       c.m_bErrorReported = true;
       g_bConverting = 0;
       done.Signal();
-      return;
+    } else if (line.kind == ConverterLine::Kind::kProgress) {
+      if (line.value == L"100") {
+        line.value = L"√";
+        g_bConverting = 0;
+        done.Signal();
+      }
+      c.PostStatus(line.name, line.value);
     }
-
-    // Drop the last line feed and the one character before it (the CR of CR LF).
-    const auto lf = t.rfind(L'\n');
-    const long long keep = lf == std::wstring::npos ? -2 : static_cast<long long>(lf) - 1;
-    t = keep > 0 ? t.substr(0, static_cast<std::size_t>(keep)) : std::wstring();
-
-    const auto marker = t.find(L">##<");
-    const std::wstring name = marker == std::wstring::npos ? std::wstring() : t.substr(0, marker);
-
-    // value = the last n characters, n = length - q - 9, q the position of "Progress:" or -1.
-    const auto found = t.find(L"Progress:");
-    const long long q = found == std::wstring::npos ? -1 : static_cast<long long>(found);
-    const long long len = static_cast<long long>(t.size());
-    const long long n = len - q - 9;
-    std::wstring value;
-    if (n >= len) {
-      value = t;
-    } else if (n > 0) {
-      value = t.substr(static_cast<std::size_t>(len - n));
-    }
-
-    if (value == L"100") {
-      value = L"√";
-      g_bConverting = 0;
-      done.Signal();
-    }
-    c.PostStatus(name, value);
   };
 
-  std::string line;  // the line being assembled; survives from pass to pass
-  line.reserve(1024);
-  bool overlong = false;  // the line being assembled has outgrown kMaxLine and is dropped
+  CLineAssembler lines;  // survives from pass to pass: a line may arrive in any number of pieces
   std::vector<char> chunk(kChunk);
+  // The last catch-up request after which the unfinished line was dropped.
+  std::uint64_t droppedFor = 0;
 
   std::int64_t lastLine = timing.now();
   timing.sleep(timing.readerPace);
@@ -112,17 +81,21 @@ unsigned OutputReaderThread(CConversionContext* context) {
       if (g_bConverting.load() != 0 && g_hConvertProcess != nullptr) {
         const std::int64_t d = timing.now() - lastLine;
         if (d > timing.silenceLimitSeconds) {
-          const int code = g_hConvertProcess->GetExitCode();
-          if (code != kernel::kStillActive) {
-            g_hConvertProcess->Terminate();  // a no-op on an ended child
-            done.Signal();
-            g_bConverting = 0;
+          if (g_hConvertProcess->GetExitCode() != kernel::kStillActive) {
+            c.ReleaseWorkerForEndedConverter();
           }
         }
       }
     }
 
     if (available == 0) {
+      // A catch-up request means the converter has ended; with the pipe empty, bytes after its
+      // last line feed can never become a line of its own. They are dropped, so that they do not
+      // become the start of the next converter's first line.
+      if (seenRequest > droppedFor) {
+        lines.DropPartial();
+        droppedFor = seenRequest;
+      }
       c.AcknowledgeReaderSync(seenRequest);
       if (c.m_bStopMonitors.load() != 0) break;
     } else {
@@ -131,28 +104,8 @@ unsigned OutputReaderThread(CConversionContext* context) {
         std::size_t got = 0;
         if (!pipe.Read(chunk.data(), std::min(available, chunk.size()), got)) return 1;
         available -= std::min(available, got);
-        const char* p = chunk.data();
-        std::size_t left = got;
-        while (left > 0) {
-          const auto* lf = static_cast<const char*>(std::memchr(p, '\n', left));
-          const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - p) + 1 : left;
-          if (!overlong) {
-            if (line.size() + take > kMaxLine) {
-              overlong = true;
-              line.clear();
-            } else {
-              line.append(p, take);
-            }
-          }
-          if (lf != nullptr) {
-            if (!overlong) handleLine(line);
-            line.clear();
-            overlong = false;
-            lastLine = timing.now();
-          }
-          p += take;
-          left -= take;
-        }
+        c.m_nPipeBytes += got;
+        if (lines.Feed(chunk.data(), got, handleLine) > 0) lastLine = timing.now();
       }
     }
 

@@ -1,6 +1,7 @@
 // WatchdogThread: wakes once a period; notices a converter that has ended while the worker still
-// waits for it, moves a marker in the current file's status, and once a minute logs how long the
-// batch has been converting.
+// waits for it, and one that has stopped responding (ended, with the log line
+// "转码任务[<name>]无响应,已停止."); moves a marker in the current file's status, and once a minute
+// logs how long the batch has been converting.
 #include <algorithm>
 
 #include "conversion/ConversionContext.h"
@@ -13,7 +14,7 @@ unsigned WatchdogThread(CConversionContext* context) {
   const std::int64_t start = timing.now();
 
   for (;;) {
-    timing.sleep(timing.watchdogPeriod);
+    c.WatchdogPause();
 
     // Exit check, once more than the limit of batch time has passed.
     if (g_bConverting.load() != 0) {
@@ -21,13 +22,16 @@ unsigned WatchdogThread(CConversionContext* context) {
       if (g_bConverting.load() != 0 && g_hConvertProcess != nullptr) {
         const std::int64_t e = timing.now() - start;
         if (e > timing.exitCheckAfterSeconds) {
-          const int code = g_hConvertProcess->GetExitCode();
-          if (code != kernel::kStillActive) {
-            g_hConvertProcess->Terminate();  // a no-op on an ended child
-            done.Signal();
-            g_bConverting = 0;
-            done.Signal();
+          if (g_hConvertProcess->GetExitCode() != kernel::kStillActive) {
+            c.ReleaseWorkerForEndedConverter();
+            c.PostStatus(c.GetCurrentName(), L"√");
           }
+        }
+        // Stall check: a converter that still runs but has done nothing for the stall limit. The
+        // line goes out before the converter is ended, so it precedes the worker's lines.
+        if (g_bConverting.load() != 0 && c.ConverterHasStalled(timing.now())) {
+          c.PostLog(L"转码任务[" + c.m_strRowName + L"]无响应,已停止.");
+          c.EndStalledConverter();
         }
       }
     }

@@ -1,7 +1,9 @@
 // What a console program sets up on this platform before it writes or waits: how its output is
-// shown, how the user's stop request reaches it, and which signals must not end it. Call from the
-// main thread at start-up.
+// shown, where its standard output goes, and which signals must not end it. Call from the main
+// thread at start-up. (The user's stop requests: kernel/stop_signals.h.)
 #pragma once
+
+#include <cstdio>
 
 namespace kernel {
 
@@ -13,11 +15,12 @@ void UseUtf8ConsoleOutput();
 // whose output is a protocol with its own line ends. Nothing to do on POSIX.
 void UseBinaryStandardOutput();
 
-// Calls handler when the user asks the program to stop: SIGINT or SIGTERM on POSIX; Ctrl-C or
-// Ctrl-Break on Windows. The handler runs inside a signal handler or on a thread of the system's,
-// so it may only set a volatile std::sig_atomic_t or a lock-free atomic flag. A later call
-// replaces the handler.
-void InstallStopHandler(void (*handler)());
+// Keeps standard output for a protocol alone: answers a stream on a copy of standard output
+// (binary on Windows, close-on-exec on POSIX) and points the descriptors 1 and 2 themselves at the
+// null device, so that whatever else the process writes there (library messages, traces) never
+// mixes with the protocol's lines. Answers stdout, with nothing changed, when that fails. Call
+// before any other thread writes to standard output; the stream lives until the process ends.
+std::FILE* SeparateProtocolOutput();
 
 // A write to a closed pipe, or past a file-size limit, fails with an error instead of ending the
 // process (SIGPIPE and SIGXFSZ are ignored). Windows has neither signal: nothing to do there.

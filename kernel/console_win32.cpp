@@ -1,28 +1,14 @@
 // Console set-up on Windows: UTF-8 as the console's output code page, binary standard output on
-// request, and Ctrl-C and Ctrl-Break through SetConsoleCtrlHandler (the system calls the routine
-// on a thread of its own).
+// request, and the protocol's own stream on a copy of descriptor 1 (_dup, _dup2 onto NUL).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "kernel/console.h"
 
 namespace kernel {
-
-namespace {
-
-std::atomic<void (*)()> g_stopHandler{nullptr};
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (auto handler = g_stopHandler.load()) handler();
-  return TRUE;  // handled: the process goes on and stops on its own
-}
-
-}  // namespace
 
 void UseUtf8ConsoleOutput() {
   ::SetConsoleOutputCP(CP_UTF8);
@@ -32,9 +18,23 @@ void UseBinaryStandardOutput() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
-void InstallStopHandler(void (*handler)()) {
-  g_stopHandler.store(handler);
-  ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+std::FILE* SeparateProtocolOutput() {
+  std::fflush(stdout);
+  const int copy = ::_dup(1);
+  if (copy >= 0) ::_setmode(copy, _O_BINARY);  // the protocol's lines end in CR LF exactly
+  std::FILE* protocolOut = copy >= 0 ? ::_fdopen(copy, "wb") : nullptr;
+  const int null = ::_open("NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  std::FILE* out = stdout;
+  if (protocolOut != nullptr && null >= 0 && ::_dup2(null, 1) == 0) {
+    out = protocolOut;
+    ::_dup2(null, 2);
+  } else if (protocolOut != nullptr) {
+    std::fclose(protocolOut);
+  } else if (copy >= 0) {
+    ::_close(copy);
+  }
+  if (null >= 0) ::_close(null);
+  return out;
 }
 
 void IgnoreWriteSignals() {}

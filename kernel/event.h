@@ -4,9 +4,6 @@
 // as that wait returns; a manual-reset event stays signalled until Reset(). Signalling an event
 // that is already signalled changes nothing (signals do not add up).
 //
-// The wait for a child process and an event together is kernel::WaitForProcessAndEvent
-// (kernel/process.h).
-//
 // Every operation may be called from any thread at any time while the object lives; the owner must
 // not destroy it while another thread is inside one of its calls.
 #pragma once
@@ -16,8 +13,6 @@
 #include <mutex>
 
 namespace kernel {
-
-class Process;
 
 class Event {
  public:
@@ -51,8 +46,6 @@ class Event {
   std::condition_variable m_cv;  // notified on Signal()
   bool m_signaled;
   void* m_handle = nullptr;  // the platform's event object where it has one (Win32)
-
-  friend void WaitForProcessAndEvent(Process& process, Event& event);
 };
 
 }  // namespace kernel

@@ -1,6 +1,7 @@
 // File paths on this platform: which characters separate folders, where a program's file lies,
-// and absolute paths. Pure functions, except FindProgram and AbsolutePath, which look at the file
-// system and the current folder; all are thread-safe.
+// absolute paths and the form that compares paths. Pure functions, except FindProgram,
+// AbsolutePath and ResolvedPath, which look at the file system and the current folder; all are
+// thread-safe.
 #pragma once
 
 #include <string>
@@ -28,5 +29,11 @@ std::wstring FindProgram(const std::wstring& folder, std::wstring_view program);
 // path (UTF-8) made absolute against the current folder and lexically normalised ("." and ".."
 // resolved, separators made the platform's own). path itself, widened, when that fails.
 std::wstring AbsolutePath(const std::string& path);
+
+// The form under which two paths that name the same file compare equal: on POSIX, path's folder
+// resolved as far as it exists (links, "." and ".."), the file name kept byte for byte; on
+// Windows, the full path (GetFullPathNameW: "." and "..", either slash) in lower case, since the
+// file system there ignores case. path itself when that fails.
+std::wstring ResolvedPath(const std::wstring& path);
 
 }  // namespace kernel

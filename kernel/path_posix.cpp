@@ -53,4 +53,15 @@ std::wstring AbsolutePath(const std::string& path) {
   return NarrowToWide(absolute.lexically_normal().string());
 }
 
+std::wstring ResolvedPath(const std::wstring& path) {
+  const auto narrow = WideToNarrow(path);
+  if (!narrow) return path;
+  std::error_code ec;
+  const std::filesystem::path p(*narrow);
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(
+      p.has_parent_path() ? p.parent_path() : std::filesystem::path("."), ec);
+  if (ec) return path;
+  return NarrowToWide((folder / p.filename()).native());
+}
+
 }  // namespace kernel

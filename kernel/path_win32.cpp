@@ -21,8 +21,9 @@ std::wstring FindProgram(const std::wstring& folder, std::wstring_view program) 
   return ProgramPathIn(folder, program);
 }
 
-std::wstring AbsolutePath(const std::string& path) {
-  const std::wstring wide = NarrowToWide(path);
+namespace {
+
+std::wstring FullPath(const std::wstring& wide) {
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
     const DWORD n =
@@ -31,6 +32,18 @@ std::wstring AbsolutePath(const std::string& path) {
     if (n < buf.size()) return std::wstring(buf.data(), n);
     buf.resize(n + 1);
   }
+}
+
+}  // namespace
+
+std::wstring AbsolutePath(const std::string& path) {
+  return FullPath(NarrowToWide(path));
+}
+
+std::wstring ResolvedPath(const std::wstring& path) {
+  std::wstring full = FullPath(path);
+  if (!full.empty()) ::CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return full;
 }
 
 }  // namespace kernel

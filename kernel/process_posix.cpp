@@ -1,22 +1,33 @@
-// Child processes on posix_spawn and waitpid.
+// Child processes on fork, execve and waitpid (Linux).
 //
-// Descriptors: the child's 0, 1 and 2 are set up by the spawn's file actions (dup2 of the given
-// descriptors, or /dev/null), then every descriptor from 3 upward is closed in the child. Our own
-// descriptors are close-on-exec anyway; the close-from step also covers descriptors that other
-// code in this process opened without that flag.
+// Why not posix_spawn: the child must be tied to this process's end (PR_SET_PDEATHSIG), which can
+// only be set in the child between fork and exec. The child side of the fork below therefore
+// makes only async-signal-safe calls on data prepared before the fork.
+//
+// Descriptors: the child's 0, 1 and 2 are the given descriptors (or /dev/null); every descriptor
+// from 3 upward is marked close-on-exec in the child. Our own descriptors are close-on-exec
+// anyway; the last step also covers descriptors that other code opened without that flag.
+//
+// Groups: the child leads a process group of its own (set on both sides of the fork, so that
+// neither side can act on the group before it exists). Ending signals go to the whole group.
 //
 // Waiting: waitid with WNOWAIT blocks until the child has ended without reaping it; the reap then
-// happens under the mutex, so Terminate() can never signal a pid that has been reaped and
-// possibly reused.
+// happens under the mutex, so no signal can ever go to a pid that has been reaped and possibly
+// reused. A wait with a limit polls a pidfd, which wakes at the child's end.
 #include "kernel/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <thread>
 
 extern char** environ;
 
@@ -30,11 +41,52 @@ int ExitCodeOf(int status) {
   return kStillActive;
 }
 
-// Makes target a copy of fd in the child, or /dev/null opened with flags when fd is -1.
-int AddStdHandle(posix_spawn_file_actions_t* fa, int fd, int target, int flags) {
-  if (fd < 0) return ::posix_spawn_file_actions_addopen(fa, target, "/dev/null", flags, 0);
-  // dup2 onto itself would keep the close-on-exec flag; glibc clears it for this case.
-  return ::posix_spawn_file_actions_adddup2(fa, fd, target);
+// The child's side of the fork: sets up the group, the tie to our end, the signals and the
+// standard handles, then runs the program. Async-signal-safe calls only. Reports a failure as an
+// errno value on errorFd and exits.
+[[noreturn]] void RunChild(pid_t parent, char* const* args, const StdHandles& handles,
+                           int errorFd) {
+  auto fail = [errorFd](int e) {
+    while (::write(errorFd, &e, sizeof e) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  };
+  static_assert(sizeof(int) <= PIPE_BUF);
+  ::setpgid(0, 0);
+  // Ended with us: the signal comes when the thread that forked ends, and with it this process.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  // We may have ended before the tie was made.
+  if (::getppid() != parent) ::_exit(127);
+
+  // No blocked signals, and the default action for those a parent may have ignored or caught.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
+
+  // Move the given descriptors out of the way first, so that one of them being 0, 1 or 2 cannot be
+  // overwritten before it has been copied; dup2 then clears close-on-exec on the targets.
+  const int given[3] = {handles.input, handles.output, handles.error};
+  const int flags[3] = {O_RDONLY, O_WRONLY, O_WRONLY};
+  int source[3];
+  for (int i = 0; i < 3; ++i) {
+    source[i] = given[i] >= 0 ? ::fcntl(given[i], F_DUPFD_CLOEXEC, 3)
+                              : ::open("/dev/null", flags[i] | O_CLOEXEC);
+    if (source[i] < 0) fail(errno);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (::dup2(source[i], i) < 0) fail(errno);
+  }
+  if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0) {
+    for (int fd = 3; fd < 65536; ++fd) {
+      if (fd != errorFd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  ::execve(args[0], args, environ);
+  const int e = errno;
+  while (::write(errorFd, &e, sizeof e) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
 }
 
 }  // namespace
@@ -51,33 +103,33 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  posix_spawn_file_actions_t fa;
-  posix_spawnattr_t attr;
-  ::posix_spawn_file_actions_init(&fa);
-  ::posix_spawnattr_init(&attr);
-  int rc = AddStdHandle(&fa, handles.input, 0, O_RDONLY);
-  if (rc == 0) rc = AddStdHandle(&fa, handles.output, 1, O_WRONLY);
-  if (rc == 0) rc = AddStdHandle(&fa, handles.error, 2, O_WRONLY);
-  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-
-  // The child starts with no blocked signals and SIGPIPE at its default, whatever this process
-  // has set for its own threads.
-  sigset_t none;
-  sigset_t defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr, &none);
-  if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (rc == 0)
-    rc = ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = -1;
-  if (rc == 0) rc = ::posix_spawn(&pid, args[0], &fa, &attr, args.data(), environ);
-  ::posix_spawnattr_destroy(&attr);
-  ::posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    if (error != nullptr) *error = rc;
+  // The child writes its errno here when it cannot run the program; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    if (error != nullptr) *error = errno;
+    return nullptr;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) RunChild(parent, args.data(), handles, report[1]);
+  ::close(report[1]);
+  if (pid < 0) {
+    if (error != nullptr) *error = errno;
+    ::close(report[0]);
+    return nullptr;
+  }
+  ::setpgid(pid, pid);  // fails harmlessly when the child has done it (or exec'd) already
+  int childError = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &childError, sizeof childError);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof childError)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (error != nullptr) *error = childError;
     return nullptr;
   }
   return std::unique_ptr<Process>(new Process(pid));
@@ -128,20 +180,70 @@ int Process::WaitForExit() {
   return m_exitCode;
 }
 
+int Process::WaitForExitFor(std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  int pidfd = -1;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ReapLocked(false);
+    if (m_reaped) return m_exitCode;
+    // Opened while the pid is still ours; the descriptor keeps naming this child afterwards.
+    pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+  }
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    } else if (left > 0) {
+      // Without pidfds: look again every few milliseconds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(left < 2 ? left : 2));
+    }
+    const int code = GetExitCode();
+    if (code != kStillActive || Clock::now() >= deadline) {
+      if (pidfd >= 0) ::close(pidfd);
+      return code;
+    }
+  }
+}
+
+bool Process::RequestEnd() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ReapLocked(false);
+  if (m_reaped) return false;
+  // Not reaped: the group still holds our child (at worst a zombie), so its id is not reused.
+  ::kill(-m_pid, SIGTERM);
+  ::kill(m_pid, SIGTERM);  // in case the child left its group
+  return true;
+}
+
 bool Process::Terminate() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ReapLocked(false);
   if (m_reaped) return false;
-  // Not reaped: the pid is still this child's (at worst a zombie), never someone else's.
+  ::kill(-m_pid, SIGKILL);
   ::kill(m_pid, SIGKILL);
   return true;
 }
 
-void WaitForProcessAndEvent(Process& process, Event& event) {
-  // The child's end is permanent, so waiting for it first and for the event second ends at the
-  // moment both hold, and the event is consumed only then.
-  process.WaitForExit();
-  event.Wait();
+int Process::End(std::chrono::milliseconds grace) {
+  RequestEnd();
+  if (WaitForExitFor(grace) == kStillActive) Terminate();
+  return WaitForExit();
+}
+
+std::chrono::nanoseconds Process::CpuTime() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ReapLocked(false);
+  if (m_reaped) return std::chrono::nanoseconds(-1);
+  clockid_t clock;
+  timespec ts{};
+  if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) {
+    return std::chrono::nanoseconds(-1);
+  }
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 }  // namespace kernel

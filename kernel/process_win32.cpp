@@ -1,4 +1,5 @@
-// Child processes on CreateProcessW, GetExitCodeProcess, TerminateProcess and the waits.
+// Child processes on CreateProcessW, job objects, GetExitCodeProcess, GetProcessTimes and the
+// waits.
 //
 // The command line is built from the argument vector with the quoting rules that the C run-time
 // of the child uses to split it again, so every argument reaches the child intact. The start-up
@@ -7,10 +8,20 @@
 // three, so that no other inheritable handle of this process (another child's pipe) leaks. A -1
 // standard handle is the NUL device. CREATE_NO_WINDOW keeps a console program from opening a
 // console window of its own.
+//
+// Group and end-with-us: each child starts suspended, is put into a job object of its own with
+// JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE, and only then runs, so that whatever it starts lands in the
+// job too. Only this object holds the job's handle: TerminateJobObject ends the whole group, and
+// when this process ends by any means the system closes the handle and the job's processes end.
+//
+// Ending politely: a console program started without a console window has no console that a
+// Ctrl-C or Ctrl-Break could be sent to, and a window message reaches no console program, so
+// RequestEnd ends the job at once as well, with the exit code that SIGTERM gives on POSIX.
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include "kernel/process.h"
@@ -130,7 +141,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeBytes);
   std::vector<unsigned char> attributeBuffer(attributeBytes);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
-  DWORD flags = CREATE_NO_WINDOW;
+  DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
   if (!inherit.empty() && attributeBytes > 0 &&
       ::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes)) {
     if (::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
@@ -157,14 +168,33 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
     if (error != nullptr) *error = ErrnoOf(lastError);
     return nullptr;
   }
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job == nullptr ||
+      !::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+      !::AssignProcessToJobObject(job, pi.hProcess)) {
+    // A child outside a job could outlive us: it does not run at all.
+    const DWORD jobError = ::GetLastError();
+    ::TerminateProcess(pi.hProcess, 128 + 9);
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    if (job != nullptr) ::CloseHandle(job);
+    if (error != nullptr) *error = ErrnoOf(jobError);
+    return nullptr;
+  }
+  ::ResumeThread(pi.hThread);
   ::CloseHandle(pi.hThread);
   std::unique_ptr<Process> process(new Process(static_cast<pid_t>(pi.dwProcessId)));
   process->m_handle = reinterpret_cast<std::intptr_t>(pi.hProcess);
+  process->m_job = reinterpret_cast<std::intptr_t>(job);
   return process;
 }
 
 Process::~Process() {
   std::lock_guard<std::mutex> lock(m_mutex);
+  ::CloseHandle(Native(m_job));
   ::CloseHandle(Native(m_handle));
 }
 
@@ -197,22 +227,52 @@ int Process::WaitForExit() {
   return m_exitCode;
 }
 
+int Process::WaitForExitFor(std::chrono::milliseconds limit) {
+  const auto ms = limit.count() < 0 ? 0 : limit.count();
+  // The handle lives as long as this object, so the wait needs no lock.
+  ::WaitForSingleObject(Native(m_handle), ms >= static_cast<long long>(INFINITE)
+                                              ? INFINITE - 1
+                                              : static_cast<DWORD>(ms));
+  return GetExitCode();
+}
+
+bool Process::RequestEnd() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ReapLocked(false);
+  if (m_reaped) return false;
+  ::TerminateJobObject(Native(m_job), 128 + 15);
+  return true;
+}
+
 bool Process::Terminate() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ReapLocked(false);
   if (m_reaped) return false;
   // The exit code a forced end has on POSIX (128 + SIGKILL), so that both platforms report it
   // alike.
-  ::TerminateProcess(Native(m_handle), 128 + 9);
+  ::TerminateJobObject(Native(m_job), 128 + 9);
   return true;
 }
 
-void WaitForProcessAndEvent(Process& process, Event& event) {
-  // Waiting for all objects at once consumes an automatic-reset event only at the moment both
-  // are signalled, as the header promises.
-  HANDLE both[2] = {Native(process.m_handle), static_cast<HANDLE>(event.m_handle)};
-  ::WaitForMultipleObjects(2, both, TRUE, INFINITE);
-  process.WaitForExit();  // records the exit code; the child has ended already
+int Process::End(std::chrono::milliseconds grace) {
+  RequestEnd();
+  if (WaitForExitFor(grace) == kStillActive) Terminate();
+  return WaitForExit();
+}
+
+std::chrono::nanoseconds Process::CpuTime() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ReapLocked(false);
+  if (m_reaped) return std::chrono::nanoseconds(-1);
+  FILETIME created{}, exited{}, kernelTime{}, userTime{};
+  if (!::GetProcessTimes(Native(m_handle), &created, &exited, &kernelTime, &userTime)) {
+    return std::chrono::nanoseconds(-1);
+  }
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  // FILETIME counts 100-nanosecond units.
+  return std::chrono::nanoseconds((ticks(kernelTime) + ticks(userTime)) * 100);
 }
 
 }  // namespace kernel

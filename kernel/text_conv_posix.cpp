@@ -8,12 +8,23 @@ namespace kernel {
 
 namespace {
 
-// Appends the UTF-8 form of each value of wide to out. A value that has none either ends the
+// The values that carry an undecodable byte: U+DC00 + byte, for the bytes 0x80 to 0xFF.
+constexpr std::uint32_t kEscapeBase = 0xDC00;
+bool IsEscapedByte(std::uint32_t cp) {
+  return cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF;
+}
+
+// Appends the UTF-8 form of each value of wide to out. A carried byte is written as that byte,
+// or as U+FFFD with replace set. Any other value that has no UTF-8 form either ends the
 // conversion (false) or, with replace set, is written as U+FFFD.
 bool EncodeUtf8(std::wstring_view wide, bool replace, std::string& out) {
   out.reserve(wide.size());
   for (wchar_t wc : wide) {
     auto cp = static_cast<std::uint32_t>(wc);
+    if (IsEscapedByte(cp) && !replace) {
+      out.push_back(static_cast<char>(cp - kEscapeBase));
+      continue;
+    }
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
       if (!replace) return false;
       cp = 0xFFFD;
@@ -89,9 +100,18 @@ std::wstring NarrowToWide(std::string_view narrow) {
       out.push_back(static_cast<wchar_t>(cp));
       i += len;
     } else {
-      out.push_back(L'\uFFFD');
+      out.push_back(static_cast<wchar_t>(kEscapeBase + b));
       ++i;
     }
+  }
+  return out;
+}
+
+std::wstring DisplayText(std::wstring_view wide) {
+  std::wstring out(wide);
+  for (wchar_t& wc : out) {
+    const auto cp = static_cast<std::uint32_t>(wc);
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) wc = L'\uFFFD';
   }
   return out;
 }

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
+#include "recording/RowName.h"
 #include "recording/TQVFileReader.h"
 
 namespace {
@@ -36,8 +38,10 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 
 }  // namespace
 
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed) {
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
+                   bool* created, const std::function<bool()>& stop, bool* stopped) {
   bool verdict = false;
+  if (stopped != nullptr) *stopped = false;
   bool failed = false;
   FILE* side = std::fopen(sideFile.c_str(), "wb");
   // Unbuffered: each payload goes out in one write straight from its buffer, and the flush that
@@ -48,7 +52,13 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint64_t stamp = 0;
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
-  while (reader.ReadFrame(type, stamp, length, payload) && length > 0) {
+  for (;;) {
+    if (stop && stop()) {
+      if (stopped != nullptr) *stopped = true;
+      verdict = false;
+      break;
+    }
+    if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
     if (IsH265FrameType(type)) verdict = true;
     // After the first short write the side file is lost anyway; stop writing to it, but walk on
     // so that the verdict is that of the whole recording.
@@ -61,11 +71,14 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
     payload = nullptr;
   }
   if (side != nullptr && std::fclose(side) != 0) failed = true;
+  if (created != nullptr) *created = side != nullptr;
   if (writeFailed != nullptr) *writeFailed = failed;
   return verdict;
 }
 
-bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
+bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
+                             bool* sideFileWritten) {
+  if (sideFileWritten != nullptr) *sideFileWritten = false;
   CTQVFileReader reader;
 
   // The narrow path, taken as text: a conversion that fails reads "(null)", and a NUL inside the
@@ -81,7 +94,19 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
     std::printf("[%s:%d]: Error filename suffix.\n\n", kProbeName, 535);
     return false;
   }
-  if (dialog != nullptr) dialog->SetCurrentName(kernel::NarrowToWide(BaseName(narrow, lastDot)));
+  // The current name keys the watchdog's statuses; it takes the form the file list keys rows by.
+  if (dialog != nullptr) {
+    dialog->SetCurrentName(
+        EscapeControlCharacters(kernel::NarrowToWide(BaseName(narrow, lastDot))));
+  }
+
+  // A FIFO, a device or a folder is never opened: opening a FIFO would wait for a writer, and a
+  // device may never end.
+  const kernel::FileKind kind = kernel::KindOfPath(narrow);
+  if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
+    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
+    return false;
+  }
 
   const std::string sideFile = narrow + ".h265";
   const std::string secondSideFile = narrow + ".txt";
@@ -95,9 +120,20 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path) {
     return verdict;
   }
   bool writeFailed = false;
-  verdict = ExtractStream(reader, sideFile, &writeFailed);
+  bool created = false;
+  bool stopped = false;
+  const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped);
   reader.CloseTQVFile();
-  // A side file that fell short must not be taken for the whole stream by a converter.
+  // A stopped probe leaves no partial side file behind.
+  if (stopped) {
+    kernel::DeleteFileNarrow(sideFile);
+    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575, sideFile.c_str());
+    return false;
+  }
+  if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
+  // A side file that fell short must not be taken for the whole stream by a converter. One that
+  // could not be created at all (a name past the file system's limit) is not there to remove.
   if (writeFailed) {
     kernel::DeleteFileNarrow(sideFile);
     std::printf("[%s:%d]: Write %s failed, side file removed.\n\n", kProbeName, 578,

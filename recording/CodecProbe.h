@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CTQVFileReader;
@@ -13,6 +14,10 @@ inline bool IsH265FrameType(std::int32_t type) {
 
 // Walks every frame of an open reader, writes every payload to sideFile (created or emptied) and
 // answers whether any frame had a type code from 32 to 34. Leaves the reader's stream open.
-// writeFailed, when given, is set to whether a write to the side file fell short.
-bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile,
-                   bool* writeFailed = nullptr);
+// writeFailed, when given, is set to whether a write to the side file fell short; created, when
+// given, to whether the side file could be created at all. stop, when given, is asked before every
+// frame: once it answers true the walk ends there, *stopped (when given) is set, and the answer is
+// false.
+bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
+                   bool* created = nullptr, const std::function<bool()>& stop = nullptr,
+                   bool* stopped = nullptr);

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "kernel/path.h"
+#include "recording/RowName.h"
 
 std::wstring CFileRowIndex::Lower(std::wstring_view text) {
   std::wstring lower(text);
@@ -14,7 +15,8 @@ std::wstring CFileRowIndex::StatusKey(std::wstring_view name) {
   std::wstring key = Lower(name);
   const std::size_t p = key.find(L".tqv");
   key.resize(p == std::wstring::npos ? 0 : p);
-  return key;
+  // The converter prints the name with its control characters escaped; the key takes that form.
+  return EscapeControlCharacters(key);
 }
 
 void CFileRowIndex::SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name) {

@@ -24,8 +24,9 @@ class CFileRowIndex {
  public:
   // Wide lowercase conversion of every character under the process locale (towlower).
   static std::wstring Lower(std::wstring_view text);
-  // The status key of a row's name: lowercased and cut before its first ".tqv"; empty when the
-  // name holds no ".tqv" or starts with it.
+  // The status key of a row's name: lowercased and cut before its first ".tqv", control
+  // characters escaped as the converter prints them (recording/RowName.h); empty when the name
+  // holds no ".tqv" or starts with it.
   static std::wstring StatusKey(std::wstring_view name);
   // Splits a full path at its last separator ('/'; on Windows '\' or '/'): folder keeps the
   // separator, name is what follows. A path without one is all name, with an empty folder.

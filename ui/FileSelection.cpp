@@ -19,7 +19,7 @@ void CRecMorphDlg::OnBnClickedSelect() {
   if (dlg.DoModal() != IDOK) return;
   // Every picked file is compared with every row, those added earlier in this walk included.
   for (POSITION pos = dlg.GetStartPosition(); pos != nullptr;) {
-    AddRecordingPath(dlg.GetNextPathName(pos));
+    AddRecordingPath(ResolveShownPath(dlg.GetNextPathName(pos)));
   }
 }
 

@@ -1,9 +1,12 @@
 #include "ui/RecMorphApp.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "kernel/file_kind.h"
+#include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "ui/CrashDumpFilter.h"
 #include "ui/RecMorphDlg.h"
@@ -41,9 +44,18 @@ bool CRecMorphApp::InitInstance() {
   std::vector<std::wstring> rejected;
   std::vector<std::wstring> paths = ExpandRecordingPaths(GetArguments(), false, &rejected);
   for (const std::wstring& name : rejected) {
-    std::fprintf(stderr, "recmorph: %s: no such file, or a folder without *.tqv recordings\n",
-                 kernel::WideToNarrow(name).value_or("?").c_str());
+    const std::string narrow = kernel::WideToNarrow(name).value_or("?");
+    if (kernel::KindOfPath(narrow) == kernel::FileKind::kOther) {
+      std::fprintf(stderr, "recmorph: %s: not a regular file (a FIFO or a device), skipped\n",
+                   narrow.c_str());
+    } else {
+      std::fprintf(stderr, "recmorph: %s: no such file, or a folder without *.tqv recordings\n",
+                   narrow.c_str());
+    }
   }
+
+  // SIGTERM and SIGHUP close the window as its close box does; a second one ends at once.
+  kernel::InstallStopSignals({SIGTERM, SIGHUP});
 
   CRecMorphDlg dlg;
   dlg.SetInitialPaths(std::move(paths));

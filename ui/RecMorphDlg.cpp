@@ -5,6 +5,9 @@
 #include "classlayer/DataExchange.h"
 #include "classlayer/DropFiles.h"
 #include "classlayer/Resources.h"
+#include "conversion/FormatLocalTimestamp.h"
+#include "kernel/file_kind.h"
+#include "kernel/text_conv.h"
 #include "res/Templates.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
@@ -28,7 +31,7 @@ constexpr int kBatchButtons[] = {IDC_BTN_SELECT, IDC_BTN_CONVERT, IDC_BTN_DELETE
 
 CRecMorphDlg::CRecMorphDlg(ConversionTiming timing, MemoryQuery memoryQuery)
     : CDialog(MainTemplate()),
-      CConversionContext(static_cast<IConversionHost&>(*this), std::move(timing)),
+      m_conversion(static_cast<IConversionHost&>(*this), std::move(timing)),
       m_memoryQuery(std::move(memoryQuery)) {
   m_hIcon = LoadIconResource(IDR_MAINFRAME);
   SetProcessLocale();
@@ -52,6 +55,10 @@ const CMessageMap* CRecMorphDlg::GetMessageMap() const {
           MapVoid(WM_DESTROY, &CRecMorphDlg::OnDestroy),
           MapMessage(WM_LOG_LINE, &CRecMorphDlg::OnLogLine),
           MapMessage(WM_ITEM_STATUS, &CRecMorphDlg::OnItemStatus),
+          MapMessage(WM_BATCH_START, &CRecMorphDlg::OnBatchStart),
+          MapMessage(WM_ROW_START, &CRecMorphDlg::OnRowStart),
+          MapMessage(WM_ROW_FINAL, &CRecMorphDlg::OnRowFinal),
+          MapMessage(WM_BATCH_END, &CRecMorphDlg::OnBatchEnd),
           MapCommand(BN_CLICKED, IDC_BTN_DELETE, &CRecMorphDlg::OnBnClickedDelete),
           MapCommand(BN_CLICKED, IDC_BTN_CLEAR, &CRecMorphDlg::OnBnClickedClear),
           MapTimer(&CRecMorphDlg::OnTimer),
@@ -87,6 +94,7 @@ bool CRecMorphDlg::OnInitDialog() {
   m_listFiles.InsertColumn(0, L"文件", LVCFMT_LEFT, 380);
   m_listFiles.InsertColumn(1, L"完成情况", LVCFMT_CENTER, 88);
   InitFileSelection();
+  CloseOnStopSignals();  // SIGTERM and SIGHUP, where the program catches them, act as the close box
 
   if (!OpenConversionContext()) {
     MessageBox(L"初始化信息管道信息失败.", L"错误", MB_OK | MB_ICONERROR);
@@ -102,6 +110,15 @@ bool CRecMorphDlg::AddRecordingPath(const std::wstring& fullPath) {
   std::wstring name;
   CFileRowIndex::SplitPath(fullPath, &folder, &name);
   if (name.empty() || m_index.ContainsName(name)) return false;
+  // A FIFO, a device or a folder is no recording; reading one could block the batch for ever.
+  const auto narrow = kernel::WideToNarrow(fullPath);
+  const kernel::FileKind kind = narrow ? kernel::KindOfPath(*narrow) : kernel::FileKind::kMissing;
+  if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
+    std::wstring line;
+    FormatLocalTimestamp(line);
+    m_listLog.InsertString(0, line + L"文件[" + fullPath + L"]不是普通文件,未添加.");
+    return false;
+  }
   BSTR folderString = SysAllocString(folder);
   if (folderString == nullptr) return false;
   const int row = m_listFiles.InsertItem(m_listFiles.GetItemCount(), name);
@@ -141,39 +158,49 @@ void CRecMorphDlg::RefreshMemoryInfo() {
 
 // --- IConversionHost ------------------------------------------------------------------------
 
-int CRecMorphDlg::GetItemCount() {
-  int count = 0;
-  CallOnGuiThread([&] { count = m_listFiles.GetItemCount(); });
-  return count;
-}
-
-std::wstring CRecMorphDlg::GetItemText(int row, int column) {
-  std::wstring text;
-  CallOnGuiThread([&] { text = m_listFiles.GetItemText(row, column); });
-  return text;
+std::vector<ConversionRow> CRecMorphDlg::BatchRows() {
+  std::vector<ConversionRow> rows;
+  const int n = m_listFiles.GetItemCount();
+  rows.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    rows.push_back(
+        {i, m_listFiles.GetItemText(i, 0), GetItemFolder(i), m_listFiles.GetItemText(i, 1)});
+  }
+  return rows;
 }
 
 std::wstring CRecMorphDlg::GetItemFolder(int row) {
-  std::wstring folder;
-  CallOnGuiThread([&] { folder = TextOf(reinterpret_cast<BSTR>(m_listFiles.GetItemData(row))); });
-  return folder;
+  return TextOf(reinterpret_cast<BSTR>(m_listFiles.GetItemData(row)));
 }
 
 void CRecMorphDlg::EnableBatchButtons(bool enable) {
-  CallOnGuiThread([&] {
-    for (int id : kBatchButtons) GetDlgItem(id).EnableWindow(enable);
-  });
+  for (int id : kBatchButtons) GetDlgItem(id).EnableWindow(enable);
 }
 
 void CRecMorphDlg::BeginRow(int row) {
-  CallOnGuiThread([&] { m_index.BeginRow(row); });
+  m_index.BeginRow(row);
 }
 
 void CRecMorphDlg::FinishRow(int row, const std::wstring& status) {
-  CallOnGuiThread([&] {
-    m_listFiles.SetItemText(row, 1, status);
-    m_index.FinishRow(row);
-  });
+  m_listFiles.SetItemText(row, 1, status);
+  m_index.FinishRow(row);
+}
+
+void CRecMorphDlg::PostBatchStart() {
+  PostMessage(WM_BATCH_START);
+}
+
+void CRecMorphDlg::PostRowStart(int row) {
+  PostMessage(WM_ROW_START, static_cast<WPARAM>(row));
+}
+
+void CRecMorphDlg::PostRowFinal(int row, BSTR status) {
+  PostMessage(WM_ROW_FINAL, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(status),
+              [status] { SysFreeString(status); });
+}
+
+void CRecMorphDlg::PostBatchEnd() {
+  PostMessage(WM_BATCH_END);
 }
 
 void CRecMorphDlg::PostLogLine(BSTR line) {
@@ -224,13 +251,14 @@ void CRecMorphDlg::OnSize(UINT type, int cx, int cy) {
 
 void CRecMorphDlg::OnBnClickedConvert() {
   // One batch at a time: the buttons go off before the worker starts, and a click that finds a
-  // batch running starts nothing and leaves them as they were.
+  // batch running starts nothing and leaves them as they were. Without the pipe a batch only logs
+  // that it cannot run, so the buttons stay on.
   bool wasEnabled[std::size(kBatchButtons)];
   for (std::size_t i = 0; i < std::size(kBatchButtons); ++i) {
     wasEnabled[i] = GetDlgItem(kBatchButtons[i]).IsWindowEnabled();
   }
-  EnableBatchButtons(false);
-  if (!StartBatch()) {
+  if (m_conversion.IsOpen()) EnableBatchButtons(false);
+  if (!m_conversion.StartBatch(BatchRows())) {
     for (std::size_t i = 0; i < std::size(kBatchButtons); ++i) {
       GetDlgItem(kBatchButtons[i]).EnableWindow(wasEnabled[i]);
     }
@@ -239,9 +267,9 @@ void CRecMorphDlg::OnBnClickedConvert() {
 
 void CRecMorphDlg::OnDestroy() {
   CDialog::OnDestroy();
-  // Synchronous calls from the worker are refused by now (CDialog::DestroyWindow), so this may
-  // wait for every engine thread: the running converter is ended, no further row starts.
-  CloseContext();
+  // The engine never waits for this thread, so this may wait for every engine thread: a running
+  // probe stops, the running converter is ended (politely first), no further row starts.
+  m_conversion.CloseContext();
   ClearFileList();
 }
 
@@ -261,6 +289,28 @@ LRESULT CRecMorphDlg::OnItemStatus(WPARAM wParam, LPARAM lParam) {
   if (row >= 0 && m_index.AcceptsStatus(row)) m_listFiles.SetItemText(row, 1, TextOf(status));
   SysFreeString(name);
   SysFreeString(status);
+  return 0;
+}
+
+LRESULT CRecMorphDlg::OnBatchStart(WPARAM, LPARAM) {
+  EnableBatchButtons(false);
+  return 0;
+}
+
+LRESULT CRecMorphDlg::OnRowStart(WPARAM wParam, LPARAM) {
+  BeginRow(static_cast<int>(wParam));
+  return 0;
+}
+
+LRESULT CRecMorphDlg::OnRowFinal(WPARAM wParam, LPARAM lParam) {
+  BSTR status = reinterpret_cast<BSTR>(lParam);
+  FinishRow(static_cast<int>(wParam), TextOf(status));
+  SysFreeString(status);
+  return 0;
+}
+
+LRESULT CRecMorphDlg::OnBatchEnd(WPARAM, LPARAM) {
+  EnableBatchButtons(true);
   return 0;
 }
 

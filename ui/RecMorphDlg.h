@@ -6,13 +6,14 @@
 // '/') that the row owns. Rows enter only through AddRecordingPath and leave only through
 // OnBnClickedDelete and ClearFileList, which release the folder string.
 //
-// Threads: every handler runs on the GUI thread. The engine's threads reach the dialog only
-// through IConversionHost: its synchronous calls run on the GUI thread through
-// CDialog::CallOnGuiThread, its posts are the messages WM_LOG_LINE and WM_ITEM_STATUS. Teardown
-// first asks a running batch to stop (OnWindowClosing), so that the worker makes no further
-// synchronous call; then it refuses such calls (CDialog::DestroyWindow); then OnDestroy stops the
-// batch and joins every engine thread (CloseContext), and only then empties the list, so no
-// engine thread touches the dialog after its teardown.
+// Threads: every handler runs on the GUI thread. The dialog holds the conversion engine
+// (m_conversion) and is its IConversionHost: at a press of 转码 it hands the engine a snapshot of
+// the rows, and from then on the engine's threads only post messages (WM_LOG_LINE,
+// WM_ITEM_STATUS and the four batch messages below); they never wait for the GUI thread. So
+// OnDestroy may stop the batch and join every engine thread (CloseContext) before it empties the
+// list, and no engine thread touches the dialog after its teardown.
+//
+// Rows cannot change while a batch runs: the four buttons are off and drops are refused.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,13 @@
 // The two private messages by which the engine's threads report to the dialog.
 constexpr UINT WM_LOG_LINE = 2025;     // wParam: BSTR line
 constexpr UINT WM_ITEM_STATUS = 2026;  // wParam: BSTR base name, lParam: BSTR status
+// The batch's own messages, by which the buttons and the final statuses follow the engine.
+constexpr UINT WM_BATCH_START = 2027;  // no payload
+constexpr UINT WM_ROW_START = 2028;    // wParam: the row
+constexpr UINT WM_ROW_FINAL = 2029;    // wParam: the row, lParam: BSTR status
+constexpr UINT WM_BATCH_END = 2030;    // no payload
 
-class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionContext {
+class CRecMorphDlg : public CDialog, public IConversionHost {
  public:
   // Reads the memory figures; false when they cannot be read.
   using MemoryQuery = std::function<bool(kernel::MemoryStatus& status)>;
@@ -48,7 +54,8 @@ class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionC
   // Appends a row for the recording at fullPath (an absolute path): column 0 its file name,
   // column 1 "×", item data its folder with the trailing '/'. Answers false, adding nothing, when
   // a row already bears that file name (compared without regard to case), when the path ends in
-  // '/', or when the folder string cannot be allocated. GUI thread.
+  // '/', when the folder string cannot be allocated, or when the path names a FIFO, a device or a
+  // folder (then the log list says so: "文件[<path>]不是普通文件,未添加."). GUI thread.
   bool AddRecordingPath(const std::wstring& fullPath);
 
   // Paths to list once the window is up (the files named on the command line): OnInitDialog adds
@@ -68,14 +75,33 @@ class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionC
   std::uint64_t AvailMemMB() const { return m_nAvailMemMB; }
   std::uint64_t FreeMemPercent() const { return m_nFreeMemPercent; }
 
-  // IConversionHost, called by the batch worker (synchronous calls) and by every engine thread
-  // (posts). A synchronous call refused at teardown answers 0 or the empty text and does nothing.
-  int GetItemCount() override;
-  std::wstring GetItemText(int row, int column) override;
-  std::wstring GetItemFolder(int row) override;
-  void EnableBatchButtons(bool enable) override;
-  void BeginRow(int row) override;
-  void FinishRow(int row, const std::wstring& status) override;
+  // The codec probe, under the dialog's name (CProbeTarget::IsTqvH265).
+  static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
+                        bool* sideFileWritten = nullptr) {
+    return CProbeTarget::IsTqvH265(dialog, path, sideFileWritten);
+  }
+
+  // The engine, for tests and the file selection. GUI thread.
+  CConversionContext& Conversion() { return m_conversion; }
+  bool IsBatchRunning() const { return m_conversion.IsBatchRunning(); }
+  void SetToolFolder(const std::wstring& folder) { m_conversion.SetToolFolder(folder); }
+
+  // The rows as the engine takes them at batch start. GUI thread.
+  std::vector<ConversionRow> BatchRows();
+  // A row's folder (its item data); empty when it has none. GUI thread.
+  std::wstring GetItemFolder(int row);
+  // Disables (false) or enables (true) the select, convert, delete and clear buttons, in that
+  // order.
+  void EnableBatchButtons(bool enable);
+  // The batch starts converting row / has finished it with its final status. GUI thread.
+  void BeginRow(int row);
+  void FinishRow(int row, const std::wstring& status);
+
+  // IConversionHost: any engine thread; each call posts one of the dialog's messages.
+  void PostBatchStart() override;
+  void PostRowStart(int row) override;
+  void PostRowFinal(int row, BSTR status) override;
+  void PostBatchEnd() override;
   void PostLogLine(BSTR line) override;
   void PostItemStatus(BSTR name, BSTR status) override;
 
@@ -89,6 +115,10 @@ class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionC
   void OnDestroy();
   LRESULT OnLogLine(WPARAM wParam, LPARAM lParam);
   LRESULT OnItemStatus(WPARAM wParam, LPARAM lParam);
+  LRESULT OnBatchStart(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowStart(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowFinal(WPARAM wParam, LPARAM lParam);
+  LRESULT OnBatchEnd(WPARAM wParam, LPARAM lParam);
   void OnBnClickedDelete();
   void OnBnClickedClear();
   void OnTimer(UINT_PTR nIDEvent);
@@ -100,10 +130,9 @@ class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionC
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
   const CMessageMap* GetMessageMap() const override;
-  void OnWindowClosing() override { RequestStop(); }
   // Dialog start's step that creates the pipe and the done event (CConversionContext::OpenContext);
   // tests replace it to take the failure path.
-  virtual bool OpenConversionContext() { return OpenContext(); }
+  virtual bool OpenConversionContext() { return m_conversion.OpenContext(); }
 
  private:
   // Releases the folder string of row (its item data).
@@ -116,7 +145,9 @@ class CRecMorphDlg : public CDialog, public IConversionHost, public CConversionC
   QIcon m_hIcon;
   CListCtrl m_listFiles;
   CListBox m_listLog;
-  // (the conversion context lives in the CConversionContext base)
+  // The conversion context (m_hDoneEvent, the pipe, the monitor threads, m_bStopMonitors,
+  // m_strCurrentName) and the engine that uses it.
+  CConversionContext m_conversion;
   std::uint64_t m_nTotalMemMB = 0;
   std::uint64_t m_nAvailMemMB = 0;
   std::uint64_t m_nFreeMemPercent = 0;

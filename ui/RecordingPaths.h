@@ -16,3 +16,10 @@
 // gave none, as given.
 std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& names, bool onlyTqv,
                                                std::vector<std::wstring>* rejected);
+
+// The toolkit's file dialog and drops hand over names as text, and a name whose bytes are not
+// valid UTF-8 (GBK from an old archive) arrives with replacement characters, naming no file. When
+// path names nothing and its file name holds U+FFFD, the folder is searched for the one entry
+// that shows as that name, and the entry's exact name (kernel/text_conv.h keeps its bytes) is
+// answered. Otherwise, or when several entries show alike, path is answered as it is.
+std::wstring ResolveShownPath(const std::wstring& path);

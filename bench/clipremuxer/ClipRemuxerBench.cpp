@@ -5,9 +5,11 @@
 // is one valid stream), and writes it both as a TQV recording (one picture per record, 40 ms
 // stamps) and as the raw stream. Then, with both files read once so the page cache is warm, it
 // times ClipRemuxer on the recording and `ffmpeg -f h264 -i STREAM -c copy OUT.avi` on the stream,
-// the best of N runs each, and prints wall time, peak resident memory and the ratio. For outputs
-// past 1 GiB it checks that the AVI went OpenDML (a RIFF AVIX part) and that ffprobe counts every
-// frame.
+// the best of N runs each, and prints wall time, peak resident memory and the ratio. The two take
+// turns at going first, and every run starts after its earlier output was removed and the page
+// cache's dirty pages written back (sync), so that no run pays for another's write-back.
+// Afterwards ffprobe counts the packets of both AVIs, and an output past 1 GiB must be OpenDML
+// (a RIFF AVIX part); a wrong count or a missing AVIX part ends the benchmark with exit status 1.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -108,13 +110,21 @@ bool HasAvix(const std::string& path) {
   return avix && parts >= 2;
 }
 
-std::string ProbeFrames(const std::string& path) {
+// The video packets ffprobe reads from the file, or -1 when it cannot tell.
+long CountPackets(const std::string& path) {
   std::string out;
-  RunChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-            "stream=codec_name,nb_frames,r_frame_rate", "-of", "compact=p=0:nk=1", path},
-           &out);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  const Measure m = RunChild({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0",
+                              "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path},
+                             &out);
+  if (m.status != 0 || out.empty()) return -1;
+  return std::strtol(out.c_str(), nullptr, 10);
+}
+
+// Removes the output of the next run and writes every dirty page back, so that the run starts
+// clean.
+void Settle(const std::string& output) {
+  std::filesystem::remove(output);
+  ::sync();
 }
 
 }  // namespace
@@ -170,7 +180,9 @@ int main(int argc, char** argv) {
     }
   }
   // Build every file first and let go of the pictures before anything is measured: a forked child
-  // starts with its parent's resident pages, and they would count in its peak.
+  // starts with its parent's resident pages, and they would count in its peak. The frame count of
+  // each size follows from the base stream: whole repetitions of its pictures.
+  std::vector<long> expectedFrames;
   {
     const std::vector<std::uint8_t> stream = ReadAll(base);
     const std::vector<AccessUnit> units = SplitAccessUnits(stream, VideoCodec::kH264);
@@ -179,11 +191,15 @@ int main(int argc, char** argv) {
                    "clipremuxer_bench: the base stream does not start with a key picture\n");
       return 1;
     }
+    std::uint64_t baseBytes = 0;
+    for (const AccessUnit& unit : units) baseBytes += unit.bytes.size();
     for (int mb : sizesMb) {
       const std::string stem = dir + "/h264_" + std::to_string(mb) + "mb";
       const std::string recording = stem + ".tqv", raw = stem + ".h264";
-      if (std::filesystem::exists(recording) && std::filesystem::exists(raw)) continue;
       const std::uint64_t target = static_cast<std::uint64_t>(mb) << 20;
+      expectedFrames.push_back(
+          static_cast<long>(((target + baseBytes - 1) / baseBytes) * units.size()));
+      if (std::filesystem::exists(recording) && std::filesystem::exists(raw)) continue;
       CTqvWriter writer;
       std::ofstream rawOut(raw, std::ios::binary);
       if (!writer.Open(recording, 3)) return 1;
@@ -201,41 +217,60 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (int mb : sizesMb) {
-    const std::string stem = dir + "/h264_" + std::to_string(mb) + "mb";
+  bool allChecked = true;
+  for (std::size_t size = 0; size < sizesMb.size(); ++size) {
+    const std::string stem = dir + "/h264_" + std::to_string(sizesMb[size]) + "mb";
     const std::string recording = stem + ".tqv", raw = stem + ".h264";
+    const std::string outOurs = stem + "_remux.avi", outFfmpeg = stem + "_ffmpeg.avi";
     Warm(recording);
     Warm(raw);
 
     Measure best[2];
     for (int r = 0; r < runs; ++r) {
-      const std::string outOurs = stem + "_remux.avi", outFfmpeg = stem + "_ffmpeg.avi";
-      const Measure ours = RunChild({CLIPREMUXER_EXE, recording, outOurs});
-      const Measure theirs = RunChild({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "h264",
-                                       "-i", raw, "-c", "copy", outFfmpeg});
-      if (ours.status != 0 || theirs.status != 0) {
+      // Even runs start with ClipRemuxer, odd ones with ffmpeg.
+      Measure m[2];
+      for (int turn = 0; turn < 2; ++turn) {
+        const int which = (r + turn) % 2;
+        Settle(which == 0 ? outOurs : outFfmpeg);
+        m[which] = which == 0 ? RunChild({CLIPREMUXER_EXE, recording, outOurs})
+                              : RunChild({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "h264",
+                                          "-i", raw, "-c", "copy", outFfmpeg});
+      }
+      if (m[0].status != 0 || m[1].status != 0) {
         std::fprintf(stderr, "clipremuxer_bench: a run failed (ClipRemuxer %d, ffmpeg %d)\n",
-                     ours.status, theirs.status);
+                     m[0].status, m[1].status);
         return 1;
       }
-      if (r == 0 || ours.seconds < best[0].seconds) best[0] = ours;
-      if (r == 0 || theirs.seconds < best[1].seconds) best[1] = theirs;
+      for (int which = 0; which < 2; ++which) {
+        if (r == 0 || m[which].seconds < best[which].seconds) best[which] = m[which];
+      }
     }
-    const std::string outOurs = stem + "_remux.avi";
     const auto avi = std::filesystem::file_size(outOurs);
-    std::printf("%s: recording %.1f MiB\n", stem.c_str(),
-                static_cast<double>(std::filesystem::file_size(recording)) / (1 << 20));
+    std::printf("%s: recording %.1f MiB, %ld frames, %d runs each, taking turns at going first\n",
+                stem.c_str(),
+                static_cast<double>(std::filesystem::file_size(recording)) / (1 << 20),
+                expectedFrames[size], runs);
     std::printf("  ClipRemuxer  %7.2f s  peak %6.1f MiB\n", best[0].seconds,
                 static_cast<double>(best[0].maxRssKiB) / 1024);
     std::printf("  ffmpeg copy  %7.2f s  peak %6.1f MiB\n", best[1].seconds,
                 static_cast<double>(best[1].maxRssKiB) / 1024);
     std::printf("  ratio        %7.2f (goal <= 0.70)\n", best[0].seconds / best[1].seconds);
-    std::printf("  output %.1f MiB, ffprobe: %s\n", static_cast<double>(avi) / (1 << 20),
-                ProbeFrames(outOurs).c_str());
+    const long ours = CountPackets(outOurs), theirs = CountPackets(outFfmpeg);
+    const bool framesOk = ours == expectedFrames[size] && theirs == expectedFrames[size];
+    std::printf("  output %.1f MiB; ffprobe counts %ld packets (ffmpeg's AVI %ld) of %ld: %s\n",
+                static_cast<double>(avi) / (1 << 20), ours, theirs, expectedFrames[size],
+                framesOk ? "all" : "WRONG");
+    allChecked = allChecked && framesOk;
     if (avi > (1ull << 30)) {
-      std::printf("  OpenDML (RIFF AVIX): %s\n", HasAvix(outOurs) ? "yes" : "NO");
+      const bool avix = HasAvix(outOurs);
+      std::printf("  OpenDML (RIFF AVIX): %s\n", avix ? "yes" : "NO");
+      allChecked = allChecked && avix;
     }
     std::fflush(stdout);
+  }
+  if (!allChecked) {
+    std::fprintf(stderr, "clipremuxer_bench: an output failed its check\n");
+    return 1;
   }
   return 0;
 }

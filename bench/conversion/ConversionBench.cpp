@@ -10,9 +10,20 @@
 // step ("batch"), which also waits for the watchdog to see its stop request at the end of its
 // current one-second pass. Each figure is the median of three runs.
 //
-// Run as "ClipRemuxer <recording> <output>" (through a link), the program is the stand-in: it
-// writes $BENCH_FLOOD bytes of other lines, then the final report, and exits 0.
+// Stops, each through a child process that runs `recmorph --batch` (RunBatchCommand) on one
+// recording, timed from the SIGTERM sent to it to the child's end (median of three):
+//   converter honours SIGTERM:  the stand-in waits for ever, with SIGTERM at its default;
+//   converter ignores SIGTERM:  the same, with SIGTERM ignored (ended by force after the grace);
+//   probe of a large recording: a recording of --probe-mib MiB (default 1024), stopped once the
+//                               probe has started writing its side file; the side file must be
+//                               gone afterwards.
+//
+// Run as "ClipRemuxer <recording> <output>" (through a link), the program is the stand-in: with
+// $BENCH_MODE "hang" or "ignore" it writes <recording>.pid and waits for ever (ignoring SIGTERM for
+// "ignore"); otherwise it writes $BENCH_FLOOD bytes of other lines, then the final report, and
+// exits 0. Run as "conversion_bench --batch-child TOOLDIR FILE", it is the batch command.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BatchCommand.h"
 #include "conversion/ConversionContext.h"
 #include "kernel/exe_path.h"
 #include "kernel/ole_string.h"
@@ -46,7 +58,22 @@ void WriteAll(int fd, const std::string& s) {
   }
 }
 
-[[noreturn]] void StandIn() {
+[[noreturn]] void StandIn(const char* recording) {
+  const char* mode = std::getenv("BENCH_MODE");
+  if (mode != nullptr && (std::strcmp(mode, "hang") == 0 || std::strcmp(mode, "ignore") == 0)) {
+    if (std::strcmp(mode, "ignore") == 0) ::signal(SIGTERM, SIG_IGN);
+    const std::string pidFile = std::string(recording) + ".pid";
+    const std::string part = pidFile + ".part";
+    {
+      std::FILE* f = std::fopen(part.c_str(), "w");
+      if (f != nullptr) {
+        std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
+        std::fclose(f);
+      }
+    }
+    std::rename(part.c_str(), pidFile.c_str());
+    for (;;) ::pause();
+  }
   const char* env = std::getenv("BENCH_FLOOD");
   const std::size_t total = env != nullptr ? std::strtoull(env, nullptr, 10) : 0;
   const std::string other = "Converting frame, nothing to report here at all.\r\n";
@@ -65,22 +92,17 @@ void WriteAll(int fd, const std::string& s) {
   std::_Exit(0);
 }
 
-// A host that keeps the rows and drops every message.
+// A host that keeps the final statuses and drops every other message.
 class BenchHost : public IConversionHost {
  public:
-  explicit BenchHost(std::vector<std::wstring> names, std::wstring folder)
-      : m_names(std::move(names)), m_status(m_names.size(), L"×"), m_folder(std::move(folder)) {}
-  int GetItemCount() override { return static_cast<int>(m_names.size()); }
-  std::wstring GetItemText(int row, int column) override {
+  explicit BenchHost(std::size_t rows) : m_status(rows, L"×") {}
+  void PostBatchStart() override {}
+  void PostBatchEnd() override {}
+  void PostRowStart(int) override {}
+  void PostRowFinal(int row, BSTR status) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return column == 0 ? m_names[row] : m_status[row];
-  }
-  std::wstring GetItemFolder(int) override { return m_folder; }
-  void EnableBatchButtons(bool) override {}
-  void BeginRow(int) override {}
-  void FinishRow(int row, const std::wstring& status) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_status[row] = status;
+    m_status[static_cast<std::size_t>(row)].assign(status, SysStringLen(status));
+    SysFreeString(status);
     m_lastFinish = Clock::now();
   }
   Clock::time_point LastFinish() {
@@ -100,11 +122,9 @@ class BenchHost : public IConversionHost {
   }
 
  private:
-  const std::vector<std::wstring> m_names;
-  std::mutex m_mutex;  // guards m_status
+  std::mutex m_mutex;  // guards everything below
   std::vector<std::wstring> m_status;
   Clock::time_point m_lastFinish{};
-  const std::wstring m_folder;
 };
 
 double Seconds(Clock::duration d) {
@@ -131,14 +151,17 @@ struct BatchTimes {
 // Runs one batch over rows and answers its times.
 BatchTimes RunBatch(const std::string& toolDir, const std::string& recDir, int rows) {
   BatchTimes times;
-  std::vector<std::wstring> names;
-  for (int i = 0; i < rows; ++i) names.push_back(L"r" + std::to_wstring(i) + L".tqv");
-  BenchHost host(names, kernel::NarrowToWide(recDir + "/"));
+  std::vector<ConversionRow> batchRows;
+  for (int i = 0; i < rows; ++i) {
+    batchRows.push_back(
+        {i, L"r" + std::to_wstring(i) + L".tqv", kernel::NarrowToWide(recDir + "/"), L"×"});
+  }
+  BenchHost host(batchRows.size());
   CConversionContext context(host);
   context.SetToolFolder(kernel::NarrowToWide(toolDir));
   if (!context.OpenContext()) return times;
   const auto start = Clock::now();
-  if (!context.StartBatch()) return times;
+  if (!context.StartBatch(std::move(batchRows))) return times;
   while (context.IsBatchRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   times.batch = Seconds(Clock::now() - start);
   times.rows = Seconds(host.LastFinish() - start);
@@ -152,12 +175,69 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+bool WaitForFile(const std::string& path, std::uintmax_t minSize, double limitSeconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(limitSeconds);
+  std::error_code ec;
+  while (Clock::now() < deadline) {
+    if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) >= minSize) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+// One stop: runs the batch command in a child on recording, waits until readyFile holds at least
+// minSize bytes, sends SIGTERM and answers the seconds until the child has ended (-1 on failure).
+// exitCode receives the child's exit code.
+double TimeStop(const std::string& self, const std::string& toolDir, const std::string& recording,
+                const std::string& readyFile, std::uintmax_t minSize, int& exitCode) {
+  std::error_code ec;
+  std::filesystem::remove(readyFile, ec);
+  auto child = kernel::Process::Spawn({self, "--batch-child", toolDir, recording}, {});
+  if (!child) return -1;
+  if (!WaitForFile(readyFile, minSize, 120)) {
+    child->End(std::chrono::milliseconds(100));
+    return -1;
+  }
+  const auto start = Clock::now();
+  ::kill(child->Id(), SIGTERM);
+  exitCode = child->WaitForExit();
+  return Seconds(Clock::now() - start);
+}
+
+// Writes a recording of about mib MiB: H.264 frames (type 1) of 1 MiB each.
+bool WriteLargeRecording(const std::string& path, int mib) {
+  CTqvWriter writer;
+  if (!writer.Open(path, 2)) return false;
+  std::vector<std::uint8_t> payload(1u << 20);
+  for (int i = 0; i < mib; ++i) {
+    std::fill(payload.begin(), payload.end(), static_cast<std::uint8_t>(i));
+    if (!writer.WriteFrame(1, static_cast<std::uint64_t>(i) * 40, payload.data(), payload.size())) {
+      return false;
+    }
+  }
+  return writer.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string self = argv[0];
-  if (self.size() >= 11 && self.compare(self.size() - 11, 11, "ClipRemuxer") == 0) StandIn();
-  (void)argc;
+  if (self.size() >= 11 && self.compare(self.size() - 11, 11, "ClipRemuxer") == 0) {
+    StandIn(argc > 1 ? argv[1] : "");
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--batch-child") == 0) {
+    // The batch command's output is not what is measured here.
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    return RunBatchCommand({argv[3]}, kernel::NarrowToWide(argv[2]));
+  }
+  int probeMib = 1024;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--probe-mib") == 0) probeMib = std::atoi(argv[i + 1]);
+  }
 
   std::string dir = (std::filesystem::temp_directory_path() / "rm_bench_XXXXXX").string();
   if (::mkdtemp(dir.data()) == nullptr) return 1;
@@ -223,6 +303,34 @@ int main(int argc, char** argv) {
       "(%.2f ms per row beyond); converted %d of 100\n",
       Median(alone), Median(rowsTime), (Median(rowsTime) - Median(alone)) * 10.0, Median(batchTime),
       (Median(batchTime) - Median(alone)) * 10.0, converted);
+
+  // Stops through the batch command.
+  const std::string exe = kernel::ExecutablePathNarrow();
+  for (const char* mode : {"hang", "ignore"}) {
+    ::setenv("BENCH_MODE", mode, 1);
+    std::vector<double> times;
+    int code = 0;
+    for (int run = 0; run < 3; ++run) {
+      times.push_back(TimeStop(exe, toolDir, recDir + "/r1.tqv", recDir + "/r1.tqv.pid", 1, code));
+    }
+    std::printf("stop -> process end, converter %s SIGTERM: %.3f s (median of 3; exit %d)\n",
+                std::strcmp(mode, "hang") == 0 ? "honours" : "ignores", Median(times), code);
+  }
+  ::setenv("BENCH_MODE", "hang", 1);
+  const std::string large = recDir + "/large.tqv";
+  if (probeMib > 0 && WriteLargeRecording(large, probeMib)) {
+    std::vector<double> times;
+    int code = 0;
+    bool sideFileLeft = false;
+    for (int run = 0; run < 3; ++run) {
+      times.push_back(TimeStop(exe, toolDir, large, large + ".h265", 1, code));
+      sideFileLeft = sideFileLeft || std::filesystem::exists(large + ".h265");
+    }
+    std::printf(
+        "stop during the probe of a %d MiB recording -> process end: %.3f s (median of 3; exit "
+        "%d; side file left: %s)\n",
+        probeMib, Median(times), code, sideFileLeft ? "YES" : "no");
+  }
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -1,11 +1,15 @@
 // The main dialog with 1,000 rows while 10,000 status messages a second arrive (the rate of a
 // fast converter's progress lines and the watchdog's markers together). A probe thread asks the
 // GUI thread for an answer every 10 ms, as the batch worker's synchronous calls do, and measures
-// how long the answer takes. Prints the latency figures and the statuses handled per second.
+// how long the answer takes. Prints the latency figures, and the statuses the GUI thread handled
+// while the run lasted (counted as the dialog receives them) beside those posted.
 //
 //   bench_ui [seconds]   (default 5; runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +24,19 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Counts the posted messages and calls the dialog's window receives (Qt's own events are below
+// QEvent::User). GUI thread only.
+class ReceivedCounter : public QObject {
+ public:
+  long received = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() >= QEvent::User) ++received;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -44,6 +61,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kRows; ++i) {
     dlg.AddRecordingPath(L"/rec/camera_" + std::to_wstring(i) + L".tqv");
   }
+
+  // The statuses handled are the messages received less the probe's calls, both counted on the
+  // GUI thread.
+  ReceivedCounter counter;
+  dlg.GetSafeHwnd()->installEventFilter(&counter);
+  long probeCallsRun = 0;  // GUI thread only
 
   std::atomic<bool> stop{false};
   std::atomic<long> posted{0};
@@ -74,7 +97,14 @@ int main(int argc, char** argv) {
     while (!stop) {
       const auto start = Clock::now();
       int count = 0;
-      dlg.CallOnGuiThread([&] { count = dlg.FileList().GetItemCount(); });
+      // A round trip through the GUI thread's queue, behind the statuses posted before it.
+      QMetaObject::invokeMethod(
+          dlg.GetSafeHwnd(),
+          [&] {
+            ++probeCallsRun;
+            count = dlg.FileList().GetItemCount();
+          },
+          Qt::BlockingQueuedConnection);
       if (count == kRows) {
         latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -85,7 +115,13 @@ int main(int argc, char** argv) {
   });
 
   const auto begin = Clock::now();
+  long handled = 0;
+  long postedByThen = 0;
+  double elapsed = 0;
   QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
+    elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    handled = counter.received - probeCallsRun;
+    postedByThen = posted.load();
     stop = true;
     // Keep serving the probe's last call until both threads have ended.
     while (!probeDone || !producerDone) QCoreApplication::processEvents();
@@ -95,11 +131,12 @@ int main(int argc, char** argv) {
   });
   app.exec();
   QCoreApplication::sendPostedEvents();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
 
   std::printf("rows: %d\n", kRows);
-  std::printf("statuses posted: %ld in %.2f s (%.0f per second)\n", posted.load(), elapsed,
-              static_cast<double>(posted.load()) / elapsed);
+  std::printf("statuses handled by the GUI thread: %ld in %.2f s (%.0f per second)\n", handled,
+              elapsed, static_cast<double>(handled) / elapsed);
+  std::printf("statuses posted by then: %ld, still queued: %ld\n", postedByThen,
+              postedByThen - handled);
   std::printf(
       "GUI-thread answer latency over %zu probes: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
       latenciesMs.size(), Percentile(latenciesMs, 0.5), Percentile(latenciesMs, 0.99),

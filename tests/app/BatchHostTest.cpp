@@ -70,10 +70,19 @@ TEST(BatchCommandTest, UsageErrorsExitWithTwo) {
 }
 
 TEST(BatchCommandTest, TheDialogWithoutADisplaySaysSoInsteadOfAborting) {
+  // Standard error comes through the pipe; standard output must stay empty.
   const std::string command =
       std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + RECMORPH_EXE +
-      "' 2>/dev/null";
-  const int status = std::system(command.c_str());
+      "' 2>&1 >/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+  const int status = pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said,
+            "recmorph: no display to open the dialog on; use --batch FILE... to convert without "
+            "a window\n");
 }

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
 #include "classlayer/DataExchange.h"
 #include "classlayer/Dialog.h"
 #include "classlayer/MessageBox.h"
+#include "kernel/stop_signals.h"
 #include "tests/MessageBoxRecorder.h"
 
 namespace {
@@ -218,49 +221,21 @@ TEST(DialogTest, AMessageThatCannotBeHandledIsDroppedThroughItsDropFunction) {
   EXPECT_EQ(dlg.posted, std::vector<WPARAM>{2});
 }
 
-TEST(DialogTest, CallOnGuiThreadRunsQueuedBehindEarlierPosts) {
+TEST(DialogTest, AStopSignalIsHandledLikeTheCloseBox) {
+  ASSERT_TRUE(kernel::InstallStopSignals({SIGHUP}));
   CTestDlg dlg;
   ASSERT_TRUE(dlg.Create());
-  std::atomic<bool> finished{false};
-  std::size_t seenByCall = 0;
-  bool ran = false;
-  std::thread worker([&] {
-    dlg.PostMessage(WM_TEST, 1);
-    dlg.PostMessage(WM_TEST, 2);
-    ran = dlg.CallOnGuiThread([&] { seenByCall = dlg.posted.size(); });
-    finished = true;
-  });
-  while (!finished) {
-    Pump();
-    std::this_thread::yield();
+  dlg.CloseOnStopSignals();
+  ::raise(SIGHUP);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The notifier is served by the event loop's look at its descriptors, not by posted events.
+  while (dlg.GetResult() != IDCANCEL && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  worker.join();
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(seenByCall, 2u);
-  // On the GUI thread the call runs at once.
-  EXPECT_TRUE(dlg.CallOnGuiThread([&] { seenByCall = 99; }));
-  EXPECT_EQ(seenByCall, 99u);
-}
-
-TEST(DialogTest, TeardownReleasesACallerSoThatOnDestroyCanJoinIt) {
-  CTestDlg dlg;
-  ASSERT_TRUE(dlg.Create());
-  std::atomic<bool> waiting{false};
-  bool callRan = false;
-  bool answered = true;
-  std::thread worker([&] {
-    waiting = true;
-    answered = dlg.CallOnGuiThread([&] { callRan = true; });
-    // After teardown began, further calls are refused at once.
-    EXPECT_FALSE(dlg.CallOnGuiThread([&] { callRan = true; }));
-  });
-  while (!waiting) std::this_thread::yield();
-  // The GUI thread does not serve the call; its OnDestroy waits for the worker instead.
-  dlg.onDestroy = [&] { worker.join(); };
-  dlg.DestroyWindow();
-  EXPECT_FALSE(answered);
-  EXPECT_FALSE(callRan);
-  EXPECT_EQ(dlg.destroys, 1);
+  EXPECT_EQ(dlg.GetResult(), IDCANCEL);
+  EXPECT_EQ(kernel::StopSignalReceived(), SIGHUP);
+  kernel::ResetStopSignals();
+  ::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(DialogTest, TheSystemMenuStandsInTheContextMenuAndSendsSysCommands) {

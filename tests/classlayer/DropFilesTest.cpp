@@ -2,11 +2,7 @@
 // callback, drags without local files, and switching drops off.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "classlayer/Dialog.h"
 #include "classlayer/DropFiles.h"
 #include "classlayer/ListCtrl.h"
+#include "tests/DragFiles.h"
 
 namespace {
 
@@ -69,23 +66,6 @@ class CDropDlg : public CDialog {
     return &map;
   }
 };
-
-struct DragResult {
-  bool enterAccepted;
-  bool dropAccepted;
-};
-
-DragResult DragOnto(QWidget* control, const QList<QUrl>& urls) {
-  QWidget* target = qobject_cast<QAbstractScrollArea*>(control)->viewport();
-  QMimeData data;
-  data.setUrls(urls);
-  const QPoint at(10, 10);
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  return {enter.isAccepted(), drop.isAccepted()};
-}
 
 TEST(DropFiles, DropSendsItsLocalFilesInOrder) {
   CDropDlg dlg;

@@ -15,11 +15,8 @@
 namespace remuxtest {
 namespace {
 
-const std::vector<std::string> kH264 = {"-c:v",   "libx264",          "-g", "25",
-                                        "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
-
 std::vector<TqvFrame> H264Frames() {
-  return Frames(SplitH264(Encode(kH264, 50)));
+  return Frames(SplitH264(Encode(kH264Args, 50)));
 }
 
 std::string Head(int version) {

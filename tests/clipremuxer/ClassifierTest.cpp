@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An H.264 SEI header byte followed by a small payload type reads as an HEVC picture;
         // harmless, since a stream starts only from parameter sets and a key picture.
         Case{"h264 i slice after recovery point", Join({kRecoverySei, kIntraNonIdr}), "KF--"},
+        // Intra refresh: a P picture at a recovery point is a key frame, as FFmpeg's parser has it.
+        Case{"h264 p slice after recovery point", Join({kRecoverySei, kPredicted}), "KF--"},
         Case{"h264 parameter sets only", Join({kSps, kPps}), "H---"},
         Case{"hevc irap with parameter sets", Join({kVps, kHevcSps, kHevcPps, kHevcIdr}), "-S--"},
         // A CRA header byte lies in MPEG-4's VOL range; without a VOP it is only taken as headers.

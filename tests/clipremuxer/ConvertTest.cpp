@@ -18,15 +18,14 @@ namespace {
 
 using Payloads = std::vector<std::vector<std::uint8_t>>;
 
-const std::vector<std::string> kH264 = {"-c:v",   "libx264",          "-g", "25",
-                                        "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
 const std::vector<std::string> kH264BFrames = {
     "-c:v", "libx264", "-g", "25", "-bf", "2", "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
+const std::vector<std::string> kHevc = {"-c:v",         "libx265",        "-g", "25",
+                                        "-x265-params", "log-level=none", "-f", "hevc"};
 const std::vector<std::string> kMpeg4 = {"-c:v", "mpeg4", "-g", "25", "-f", "m4v"};
-const std::vector<std::string> kMjpeg = {"-c:v", "mjpeg", "-f", "mjpeg"};
 
 Payloads H264(int frames = 50) {
-  return SplitH264(Encode(kH264, frames));
+  return SplitH264(Encode(kH264Args, frames));
 }
 
 // Every H.264 unit behind a 4-byte length instead of a start code.
@@ -129,7 +128,7 @@ TEST_F(Convert, Mpeg4Part2) {
 }
 
 TEST_F(Convert, Mjpeg) {
-  const Payloads frames = SplitMjpeg(Encode(kMjpeg, 20));
+  const Payloads frames = SplitMjpeg(Encode(kMjpegArgs, 20));
   ASSERT_EQ(frames.size(), 20u);
   Check(Write("mj.tqv", Frames(frames), 1), {"mjpeg", 20, 20, "25/1"}, "mj");
 }
@@ -237,9 +236,98 @@ TEST_F(Convert, ParameterSetsInARecordOfTheirOwn) {
   Check(Write("split.tqv", frames), {"h264", 50, 2, "25/1"}, "split");
 }
 
+// Each parameter set of a picture (H.264 SPS, PPS; HEVC VPS, SPS, PPS) in a record of its own
+// before the record of the rest of the picture, as some recorders write them.
+std::vector<TqvFrame> EachParameterSetOnItsOwn(const Payloads& pictures, bool hevc) {
+  std::vector<TqvFrame> frames;
+  std::uint64_t stamp = 0;
+  for (const auto& picture : pictures) {
+    std::vector<std::size_t> starts;  // offsets of the start codes, 3 or 4 bytes
+    for (std::size_t i = 0; i + 3 < picture.size(); ++i) {
+      if (picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1) {
+        starts.push_back(i > 0 && picture[i - 1] == 0 ? i - 1 : i);
+      }
+    }
+    std::size_t rest = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const std::size_t header =
+          picture[starts[k]] == 0 && picture[starts[k] + 2] == 0 ? starts[k] + 4 : starts[k] + 3;
+      const int type = hevc ? (picture[header] >> 1) & 0x3F : picture[header] & 0x1F;
+      const bool parameterSet = hevc ? type >= 32 && type <= 34 : type == 7 || type == 8;
+      if (!parameterSet) break;
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : picture.size();
+      frames.push_back({1,
+                        stamp,
+                        {picture.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                         picture.begin() + static_cast<std::ptrdiff_t>(end)}});
+      rest = end;
+    }
+    frames.push_back(
+        {1, stamp, {picture.begin() + static_cast<std::ptrdiff_t>(rest), picture.end()}});
+    stamp += 40;
+  }
+  return frames;
+}
+
+TEST_F(Convert, EachParameterSetInARecordOfItsOwn) {
+  const auto h264 = EachParameterSetOnItsOwn(H264(), false);
+  ASSERT_GT(h264.size(), 52u);
+  Check(Write("sets264.tqv", h264), {"h264", 50, 2, "25/1"}, "sets264");
+  std::filesystem::remove(Path("sets264.tqv"));
+  std::filesystem::remove(Path("out.avi"));
+
+  const Payloads pictures = SplitHevc(Encode(kHevc, 50));
+  ASSERT_EQ(pictures.size(), 50u);
+  const auto hevc = EachParameterSetOnItsOwn(pictures, true);
+  ASSERT_GT(hevc.size(), pictures.size() + 4);
+  Check(Write("sets265.tqv", hevc), {"hevc", 50, 2, "25/1"}, "sets265");
+}
+
+TEST_F(Convert, HevcCarriesTheTagEveryReaderKnows) {
+  const std::string recording = Write("tag.tqv", Frames(SplitHevc(Encode(kHevc, 50))));
+  ASSERT_EQ(RunRemuxer(recording, Path("out.avi")).exitCode, 0);
+  const RunResult tag =
+      remuxtest::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,codec_tag_string", "-of", "csv=p=0", Path("out.avi")});
+  EXPECT_EQ(tag.out, "hevc,H265\n");
+}
+
+TEST_F(Convert, StampsRunningBackwardsInventNoDrops) {
+  // Strictly decreasing stamps 33 ms apart: they do not fit, so 25 fps and not a frame dropped.
+  std::vector<TqvFrame> frames = Frames(H264());
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].stamp = 100000 - i * 33;
+  const std::string recording = Write("backwards.tqv", frames);
+  const RunResult run = RunRemuxer(recording, Path("out.avi"));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("50 frames written, 0 skipped, 0 dropped"), std::string::npos) << run.out;
+  const auto probe = Probe(Path("out.avi"));
+  EXPECT_EQ(probe.at("r_frame_rate"), "25/1");
+  EXPECT_EQ(probe.at("nb_frames"), "50");
+}
+
+TEST_F(Convert, IntraRefreshRecoveryPointsAreKeyFrames) {
+  // One IDR, then recovery-point SEI on P pictures: FFmpeg's parser counts those as key frames.
+  const std::vector<std::string> refresh = {
+      "-c:v",   "libx264",          "-g", "25",  "-x264-params", "intra-refresh=1",
+      "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
+  const auto& stream = Encode(refresh, 75);
+  const std::string raw = Path("refresh.h264");
+  WriteFile(raw, std::string(stream.begin(), stream.end()));
+  const RunResult parsed = remuxtest::Run({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                           "-show_entries", "packet=flags", "-of", "csv=p=0", raw});
+  std::filesystem::remove(raw);
+  int parserKeys = 0;
+  std::istringstream lines(parsed.out);
+  for (std::string line; std::getline(lines, line);)
+    parserKeys += line.find('K') != std::string::npos;
+  ASSERT_GT(parserKeys, 1) << "the pattern has recovery points";
+  Check(Write("refresh.tqv", Frames(SplitH264(stream))), {"h264", 75, parserKeys, "25/1"},
+        "refresh");
+}
+
 TEST_F(Convert, DroppedFramesBecomeEmptyChunks) {
   // Two pictures missing: the AVI keeps its timeline with two empty chunks in their place.
-  const Payloads all = SplitMjpeg(Encode(kMjpeg, 20));
+  const Payloads all = SplitMjpeg(Encode(kMjpegArgs, 20));
   std::vector<TqvFrame> frames = Frames(all);
   frames.erase(frames.begin() + 8, frames.begin() + 10);
   const std::string recording = Write("drops.tqv", frames);

@@ -47,6 +47,11 @@ std::string DecodeErrors(const std::string& file);
 // the test program's run.
 const std::vector<std::uint8_t>& Encode(const std::vector<std::string>& codecArgs, int frames);
 
+// The encoders most tests use: H.264 (Annex B, a key picture every 25 frames) and MJPEG.
+inline const std::vector<std::string> kH264Args = {"-c:v",   "libx264",          "-g", "25",
+                                                   "-bsf:v", "h264_mp4toannexb", "-f", "h264"};
+inline const std::vector<std::string> kMjpegArgs = {"-c:v", "mjpeg", "-f", "mjpeg"};
+
 // Cuts raw streams into one payload per picture.
 std::vector<std::vector<std::uint8_t>> SplitH264(const std::vector<std::uint8_t>& stream);
 std::vector<std::vector<std::uint8_t>> SplitHevc(const std::vector<std::uint8_t>& stream);

@@ -11,6 +11,7 @@
 
 #include "kernel/exe_path.h"
 #include "kernel/text_conv.h"
+#include "tests/ProcessGone.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 using namespace std::chrono_literals;
@@ -30,16 +31,50 @@ void EngineTest::SetUp() {
     if (d >= 1000ms) {
       if (clock->autoAdvance) clock->now += d.count() / 1000;
       std::this_thread::sleep_for(1ms);
+      ++clock->watchdogPasses;
     } else {
+      clock->WaitWhileReaderHeld();
       std::this_thread::sleep_for(d);
+      ++clock->readerPasses;
     }
   };
   timing.watchdogPeriod = 1000ms;
   timing.readerPace = 1ms;
   timing.stopLimit = 5000ms;
+  timing.stallLimitSeconds = 0;
+  m_timing = timing;
+  ReopenWith([](ConversionTiming&) {});
+}
+
+void EngineTest::ReopenWith(const std::function<void(ConversionTiming&)>& change) {
+  if (m_context) m_context->CloseContext();
+  ConversionTiming timing = m_timing;
+  change(timing);
   m_context = std::make_unique<CConversionContext>(m_host, timing);
   m_context->SetToolFolder(kernel::NarrowToWide(ToolDir()));
   ASSERT_TRUE(m_context->OpenContext());
+}
+
+void EngineTest::WaitForMonitorPasses() {
+  const auto reader = m_clock->readerPasses.load();
+  const auto watchdog = m_clock->watchdogPasses.load();
+  ASSERT_TRUE(WaitUntil([&] {
+    return m_clock->readerPasses.load() >= reader + 2 &&
+           m_clock->watchdogPasses.load() >= watchdog + 2;
+  }));
+}
+
+bool EngineTest::IsGone(int pid) {
+  return IsProcessGone(pid);
+}
+
+int EngineTest::ReadPidFile(const std::string& path) {
+  int pid = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    std::ifstream f(path);
+    return static_cast<bool>(f >> pid);
+  }));
+  return pid;
 }
 
 void EngineTest::TearDown() {
@@ -92,7 +127,7 @@ std::vector<std::vector<std::string>> EngineTest::Calls() const {
 }
 
 void EngineTest::RunBatch() {
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(StartBatch());
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,31 @@
 #include "conversion/ConversionContext.h"
 
 // Whole seconds that the tests set by hand, or that advance by one per watchdog period when
-// autoAdvance is set (one simulated second per millisecond).
+// autoAdvance is set (one simulated second per millisecond). It also counts the passes of the two
+// monitor threads (each pass sleeps once) and can hold the output reader at its next sleep, for
+// tests that need a reader slower than the converter.
 struct FakeClock {
   std::atomic<std::int64_t> now{1'500'000'000};
   std::atomic<bool> autoAdvance{false};
+  std::atomic<std::uint64_t> readerPasses{0};
+  std::atomic<std::uint64_t> watchdogPasses{0};
+
+  void HoldReader(bool hold) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      readerHeld = hold;
+    }
+    cv.notify_all();
+  }
+  void WaitWhileReaderHeld() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [this] { return !readerHeld; });
+  }
+
+ private:
+  std::mutex mutex;  // guards readerHeld
+  std::condition_variable cv;
+  bool readerHeld = false;
 };
 
 // Whether a log text (without its timestamp) is one of the watchdog's minute lines.
@@ -47,6 +71,19 @@ class EngineTest : public ::testing::Test {
 
   // Runs one batch to its end and joins it (the context is opened by SetUp).
   void RunBatch();
+  // Starts a batch over the fake host's rows.
+  bool StartBatch() { return m_context->StartBatch(m_host.BatchRows()); }
+  // Makes a fresh, opened context whose timing change has adjusted (for example a stall limit).
+  // The stall check is off unless a test turns it on: the older tests move the clock by minutes
+  // while a stand-in waits, which would count as a hang.
+  void ReopenWith(const std::function<void(ConversionTiming&)>& change);
+  // Waits until both monitor threads have made at least two more passes than now, so that each has
+  // made a whole pass that began after this call.
+  void WaitForMonitorPasses();
+  // Whether the process id names no live process (gone, or a zombie).
+  static bool IsGone(int pid);
+  // The process id a stand-in wrote with "pidfile", waiting (with a deadline) until it is there.
+  int ReadPidFile(const std::string& path);
   // Waits (at most a few seconds) until pred holds.
   static bool WaitUntil(const std::function<bool()>& pred);
 
@@ -58,5 +95,6 @@ class EngineTest : public ::testing::Test {
   std::string m_dir;
   FakeHost m_host;
   std::shared_ptr<FakeClock> m_clock = std::make_shared<FakeClock>();
+  ConversionTiming m_timing;
   std::unique_ptr<CConversionContext> m_context;
 };

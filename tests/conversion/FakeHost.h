@@ -1,4 +1,5 @@
-// A stand-in for the main dialog: rows held in memory, every call recorded in order.
+// A stand-in for the main dialog: rows held in memory, every post handled at once and recorded in
+// order (the batch's start and end as "buttons off" and "buttons on").
 //
 // Statuses follow the dialog's rules: a posted status changes the row being converted (between
 // BeginRow and FinishRow) when the row's name, cut before its first ".tqv", equals the posted name
@@ -28,29 +29,33 @@ class FakeHost : public IConversionHost {
     m_rows.push_back({name, status, folder});
   }
 
-  int GetItemCount() override {
+  // The rows as a host hands them to the engine at batch start.
+  std::vector<ConversionRow> BatchRows() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_rows.size());
+    std::vector<ConversionRow> rows;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+      rows.push_back({static_cast<int>(i), m_rows[i].name, m_rows[i].folder, m_rows[i].status});
+    }
+    return rows;
   }
-  std::wstring GetItemText(int row, int column) override {
+
+  void PostBatchStart() override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return column == 0 ? m_rows.at(row).name : m_rows.at(row).status;
+    m_events.push_back(L"buttons off");
   }
-  std::wstring GetItemFolder(int row) override {
+  void PostBatchEnd() override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rows.at(row).folder;
+    m_events.push_back(L"buttons on");
   }
-  void EnableBatchButtons(bool enable) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.push_back(enable ? L"buttons on" : L"buttons off");
-  }
-  void BeginRow(int row) override {
+  void PostRowStart(int row) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_current = row;
     m_events.push_back(L"begin " + std::to_wstring(row));
   }
-  void FinishRow(int row, const std::wstring& status) override {
+  void PostRowFinal(int row, BSTR text) override {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const std::wstring status(text, SysStringLen(text));
+    SysFreeString(text);
     m_rows.at(row).status = status;
     if (m_current == row) m_current = -1;
     m_events.push_back(L"finish " + std::to_wstring(row) + L" " + status);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,6 +94,9 @@ void StandInMain(int argc, char** argv) {
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
     if (cmd == "out") {
       WriteAll(Unescape(arg));
+    } else if (cmd == "write") {
+      std::ofstream(argc > inputIndex + 1 ? argv[inputIndex + 1] : "", std::ios::binary)
+          << Unescape(arg);
     } else if (cmd == "repeat") {
       const auto sp = arg.find(' ');
       WriteAll(std::string(std::strtoull(arg.c_str(), nullptr, 10), arg.at(sp + 1)));
@@ -122,6 +126,32 @@ void StandInMain(int argc, char** argv) {
       ::raise(sig);
     } else if (cmd == "hang") {
       for (;;) ::pause();
+    } else if (cmd == "ignore-term") {
+      ::signal(SIGTERM, SIG_IGN);
+    } else if (cmd == "pidfile") {
+      {
+        std::ofstream f(arg + ".part");
+        f << ::getpid() << "\n";
+      }
+      std::rename((arg + ".part").c_str(), arg.c_str());
+    } else if (cmd == "await") {
+      while (::access(arg.c_str(), F_OK) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    } else if (cmd == "spin-until") {
+      volatile unsigned long n = 0;
+      while (::access(arg.c_str(), F_OK) != 0) {
+        for (int i = 0; i < 100000; ++i) n = n + 1;
+      }
+    } else if (cmd == "drain") {
+      // The pipe's fill count is the same at either end.
+      int queued = 1;
+      while (::ioctl(1, FIONREAD, &queued) == 0 && queued > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    } else if (cmd == "partial") {
+      const std::string output = ffmpeg ? (argc > 3 ? argv[3] : "") : (argc > 2 ? argv[2] : "");
+      std::ofstream(output) << "RIFF";
     }
   }
   std::_Exit(0);

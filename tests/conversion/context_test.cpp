@@ -33,7 +33,7 @@ TEST_F(EngineTest, BatchWithoutItsContextStartsNothing) {
   WriteRecording("a.tqv", false);
   host.AddRow(L"a.tqv", RecFolderW());
   bare.SetToolFolder(kernel::NarrowToWide(ToolDir()));
-  ASSERT_TRUE(bare.StartBatch());
+  ASSERT_TRUE(bare.StartBatch(host.BatchRows()));
   ASSERT_TRUE(WaitUntil([&] { return !bare.IsBatchRunning(); }));
   bare.StopBatch();
   const auto logs = host.Logs();
@@ -64,7 +64,7 @@ TEST_F(EngineTest, OpenContextAnswersFalseWhenNoPipeCanBeMade) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_FALSE(opened);
   // A batch then starts nothing.
-  ASSERT_TRUE(context.StartBatch());
+  ASSERT_TRUE(context.StartBatch(host.BatchRows()));
   ASSERT_TRUE(WaitUntil([&] { return !context.IsBatchRunning(); }));
   context.StopBatch();
   ASSERT_EQ(host.Logs().size(), 1u);
@@ -78,16 +78,16 @@ TEST_F(EngineTest, OneBatchAtATimeAndStopEndsTheRunningConverter) {
   WriteScript("a.tqv", "hang\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
   m_host.AddRow(L"b.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   EXPECT_TRUE(m_context->IsBatchRunning());
-  EXPECT_FALSE(m_context->StartBatch());  // refused while the batch runs
+  EXPECT_FALSE(m_context->StartBatch(m_host.BatchRows()));  // refused while the batch runs
   m_context->StopBatch();
   EXPECT_FALSE(m_context->IsBatchRunning());
-  // The hanging converter was ended and the next row never started.
+  // The hanging converter was asked to end (it honours SIGTERM) and the next row never started.
   EXPECT_EQ(Calls().size(), 1u);
   const auto logs = LogTexts();
-  EXPECT_NE(std::find(logs.begin(), logs.end(), L"转码任务[a.tqv]失败(退出码137)."), logs.end());
+  EXPECT_NE(std::find(logs.begin(), logs.end(), L"转码任务[a.tqv]失败(退出码143)."), logs.end());
   EXPECT_EQ(logs.back(), L"转码服务结束...");
   // A new batch may start after the stop.
   WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n\n");
@@ -101,13 +101,13 @@ TEST_F(EngineTest, CloseContextDuringABatchStopsEverything) {
   WriteRecording("a.tqv", false);
   WriteScript("a.tqv", "hang\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_context->CloseContext();
   EXPECT_FALSE(m_context->IsBatchRunning());
   // Without the event, a later batch starts nothing.
   const auto before = m_host.Logs().size();
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
   const auto logs = m_host.Logs();
@@ -115,15 +115,30 @@ TEST_F(EngineTest, CloseContextDuringABatchStopsEverything) {
   EXPECT_EQ(logs.back().substr(24), L"初始化信息管道信息失败.");
 }
 
-TEST_F(EngineTest, CloseContextWhenIdleIsQuick) {
+TEST_F(EngineTest, CloseContextWhenIdleWaitsForNothingAndClosesTheEvent) {
+  // With a stop limit of an hour, any wait for a thread would hold the test up for that long.
+  ReopenWith([](ConversionTiming& t) { t.stopLimit = std::chrono::hours(1); });
   m_context->CloseContext();
   m_context->CloseContext();  // twice is harmless
   EXPECT_TRUE(m_host.Events().empty());
+  // The event is gone: a batch now only says that it cannot run.
+  ASSERT_TRUE(StartBatch());
+  ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
+  m_context->StopBatch();
+  ASSERT_EQ(m_host.Logs().size(), 1u);
+  EXPECT_EQ(m_host.Logs()[0].substr(24), L"初始化信息管道信息失败.");
 }
 
 TEST_F(EngineTest, MonitorThatIgnoresItsStopIsStoppedAfterTheLimit) {
+  // Set when the thread's stack is unwound by the forced stop.
+  struct Unwound {
+    std::atomic<bool>& flag;
+    ~Unwound() { flag = true; }
+  };
   std::atomic<bool> started{false};
+  std::atomic<bool> unwound{false};
   auto stubborn = kernel::Thread::Start("watchdog", [&] {
+    Unwound guard{unwound};
     started = true;
     for (;;) std::this_thread::sleep_for(1ms);
   });
@@ -132,7 +147,11 @@ TEST_F(EngineTest, MonitorThatIgnoresItsStopIsStoppedAfterTheLimit) {
   ConversionTiming timing = ConversionTiming::Real();
   timing.stopLimit = std::chrono::milliseconds(20);
   CConversionContext context(m_host, timing);
+  const auto before = std::chrono::steady_clock::now();
   ConversionContextTest::StopMonitor(context, stubborn);
+  // It was waited for the whole limit, then stopped by force, and its member released.
+  EXPECT_GE(std::chrono::steady_clock::now() - before, timing.stopLimit);
+  EXPECT_TRUE(unwound);
   EXPECT_EQ(stubborn, nullptr);
   std::unique_ptr<kernel::Thread> none;
   ConversionContextTest::StopMonitor(context, none);  // a null member: nothing to wait for
@@ -145,8 +164,14 @@ TEST_F(EngineTest, WatchdogMovesTheMarkerAndLogsEveryMinute) {
   WriteRecording("clip01.tqv", false);
   WriteScript("clip01.tqv", "hang\n");
   m_host.AddRow(L"clip01.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
+  // A watchdog pass after the probe has logged the minute line for 0 seconds under the new name,
+  // before the clock moves.
+  ASSERT_TRUE(WaitUntil([this] {
+    const auto logs = LogTexts(true);
+    return std::find(logs.begin(), logs.end(), L"转码任务[clip01]已转码 0 S ... ") != logs.end();
+  }));
   const std::int64_t start = m_clock->now.load();
   // Walk the clock one second at a time, letting the watchdog pass at each step.
   for (int s = 1; s <= 125; ++s) {

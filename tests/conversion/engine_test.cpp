@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +46,7 @@ TEST_F(EngineTest, ClipRemuxerRouteRunsTheConverterOnThePipeAndMarksTheRow) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0],
             (std::vector<std::string>{ToolDir() + "/ClipRemuxer", RecDir() + "/cam01.part2.tqv",
-                                      RecDir() + "/cam01.avi"}));
+                                      RecDir() + "/cam01.part2.avi"}));
   EXPECT_EQ(WithoutStamps(m_host.Events()),
             (Strings{L"buttons off", L"log 转码服务启动...", L"begin 0",
                      L"log 转码任务[cam01.part2.tqv]开始...", L"log 转码任务[cam01.part2.tqv]结束.",
@@ -128,6 +129,9 @@ struct FailureCase {
   const char* script;      // empty: no ClipRemuxer in the tool folder
   const wchar_t* failure;  // the line between the start (if any) and the end
   bool started;
+  // The reader is held until the converter has ended (it writes its process id to "pid"), so that
+  // it handles the converter's lines only afterwards.
+  bool lateReader = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -140,12 +144,25 @@ TEST_P(ConversionFailure, IsLoggedAndLeavesTheRowUnconverted) {
   const auto& c = GetParam();
   if (c.script[0] != '\0') {
     InstallStandIn("ClipRemuxer");
-    WriteScript("bad.tqv", c.script);
+    std::string script = c.script;
+    const auto pid = script.find("PID");
+    if (pid != std::string::npos) script.replace(pid, 3, Dir() + "/pid");
+    WriteScript("bad.tqv", script);
   }
   WriteRecording("bad.tqv", false);
   m_clock->autoAdvance = true;  // a converter that dies silently is noticed by the time checks
   m_host.AddRow(L"bad.tqv", RecFolderW());
-  RunBatch();
+  if (c.lateReader) {
+    m_clock->HoldReader(true);
+    ASSERT_TRUE(StartBatch());
+    const int pid = ReadPidFile(Dir() + "/pid");
+    ASSERT_TRUE(WaitUntil([&] { return IsGone(pid); }));
+    m_clock->HoldReader(false);
+    ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
+    m_context->StopBatch();
+  } else {
+    RunBatch();
+  }
 
   Strings own;
   for (const auto& l : LogTexts()) {
@@ -164,21 +181,23 @@ TEST_P(ConversionFailure, IsLoggedAndLeavesTheRowUnconverted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConversionFailure,
-    ::testing::Values(
-        FailureCase{"exit code after a final report",
-                    "out @@[cv]+bad>##<Progress:100\\r\\n\nexit 3\n",
-                    L"转码任务[bad.tqv]失败(退出码3).", true},
-        FailureCase{"error report, exit 0", "out @@[cv]-open failed\\r\\n\nexit 0\n",
-                    L"转码任务[bad.tqv]失败.", true},
-        // The error report arrives only after the converter has ended: the worker still sees it.
-        FailureCase{"late error report", "sleep 5\nout @@[cv]-late\\r\\n\nexit 0\n",
-                    L"转码任务[bad.tqv]失败.", true},
-        FailureCase{"crash without a report", "out @@[cv]+bad>##<Progress:12\\r\\n\nkill 9\n",
-                    L"转码任务[bad.tqv]失败(退出码137).", true},
-        FailureCase{"crash after the final report",
-                    "out @@[cv]+bad>##<Progress:100\\r\\n\nsleep 20\nkill 6\n",
-                    L"转码任务[bad.tqv]失败(退出码134).", true},
-        FailureCase{"missing converter", "", L"转码任务[bad.tqv]启动失败.", false}));
+    ::testing::Values(FailureCase{"exit code after a final report",
+                                  "out @@[cv]+bad>##<Progress:100\\r\\n\nexit 3\n",
+                                  L"转码任务[bad.tqv]失败(退出码3).", true},
+                      FailureCase{"error report, exit 0", "out @@[cv]-open failed\\r\\n\nexit 0\n",
+                                  L"转码任务[bad.tqv]失败.", true},
+                      // The reader takes the error report only after the converter has ended: the
+                      // worker still counts it for this row.
+                      FailureCase{"late error report",
+                                  "pidfile PID\nout @@[cv]-late\\r\\n\nexit 0\n",
+                                  L"转码任务[bad.tqv]失败.", true, true},
+                      FailureCase{"crash without a report",
+                                  "out @@[cv]+bad>##<Progress:12\\r\\n\nkill 9\n",
+                                  L"转码任务[bad.tqv]失败(退出码137).", true},
+                      FailureCase{"crash after the final report",
+                                  "out @@[cv]+bad>##<Progress:100\\r\\n\nsleep 20\nkill 6\n",
+                                  L"转码任务[bad.tqv]失败(退出码134).", true},
+                      FailureCase{"missing converter", "", L"转码任务[bad.tqv]启动失败.", false}));
 
 TEST_F(EngineTest, ErrorReportIsLoggedWithItsLineEnd) {
   InstallStandIn("ClipRemuxer");
@@ -186,9 +205,13 @@ TEST_F(EngineTest, ErrorReportIsLoggedWithItsLineEnd) {
   WriteScript("bad.tqv", "out @@[cv]-打开失败: no such file\\r\\n\n");
   m_host.AddRow(L"bad.tqv", RecFolderW());
   RunBatch();
+  // The reader may post the error before the worker posts "开始...": look for it by its content.
   const auto logs = LogTexts();
-  ASSERT_GE(logs.size(), 3u);
-  EXPECT_EQ(logs[2], L"错误信息:打开失败: no such file\r\n");
+  const auto error = std::find_if(logs.begin(), logs.end(), [](const std::wstring& l) {
+    return l.rfind(L"错误信息:", 0) == 0;
+  });
+  ASSERT_NE(error, logs.end());
+  EXPECT_EQ(*error, L"错误信息:打开失败: no such file\r\n");
 }
 
 TEST_F(EngineTest, MissingFfmpegFailsTheRowAndStillDeletesTheSideFile) {
@@ -250,9 +273,20 @@ TEST_F(EngineTest, WorkerWaitsForTheChildAfterItsFinalReport) {
   // ended, decides the row.
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
-  WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n\nsleep 30\nexit 5\n");
+  WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n\nawait " + Dir() + "/go\nexit 5\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  RunBatch();
+  ASSERT_TRUE(StartBatch());
+  ASSERT_TRUE(WaitUntil([this] {
+    const auto statuses = m_host.Statuses();
+    return std::find(statuses.begin(), statuses.end(),
+                     std::make_pair(std::wstring(L"a"), std::wstring(L"√"))) != statuses.end();
+  }));
+  // Reported over, but the child still runs: the worker keeps waiting.
+  WaitForMonitorPasses();
+  EXPECT_TRUE(m_context->IsBatchRunning());
+  std::ofstream(Dir() + "/go").close();
+  ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
+  m_context->StopBatch();
   EXPECT_EQ(m_host.Rows()[0].status, L"×");
   const auto logs = LogTexts();
   EXPECT_NE(std::find(logs.begin(), logs.end(), L"转码任务[a.tqv]失败(退出码5)."), logs.end());
@@ -281,11 +315,12 @@ TEST_F(EngineTest, RowCountTakenAtBatchStartBoundsTheLoop) {
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
   WriteRecording("b.tqv", false);
-  WriteScript("a.tqv", "sleep 30\nout @@[cv]+a>##<Progress:100\\r\\n\n");
+  WriteScript("a.tqv", "await " + Dir() + "/go\nout @@[cv]+a>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(StartBatch());
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_host.AddRow(L"b.tqv", RecFolderW());  // added while the batch runs
+  std::ofstream(Dir() + "/go").close();   // only now may the converter finish
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
   EXPECT_EQ(Calls().size(), 1u);

@@ -2,6 +2,7 @@
 // ClipRemuxer that writes the lines.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -32,8 +33,8 @@ TEST_F(EngineTest, ReaderLineTable) {
       "clip01.tqv",
       // plain report
       "out @@[cv]+clip01>##<Progress:37\\r\\n\n"
-      // a line in pieces
-      "out @@[cv]+cl\nsleep 5\nout ip01>##<Prog\nsleep 5\nout ress:38\\r\\n\n"
+      // a line in pieces: each piece is taken by the reader before the next is written
+      "out @@[cv]+cl\ndrain\nout ip01>##<Prog\ndrain\nout ress:38\\r\\n\n"
       // a bare LF loses the character before it
       "out @@[cv]+clip01>##<Progress:37\\n\n"
       // no ">##<": empty name
@@ -76,13 +77,15 @@ TEST_F(EngineTest, EndedSilentConverterIsNoticedAfterMoreThanTenSeconds) {
   // A converter that ends without any report; the clock stands still unless moved here.
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
-  WriteScript("a.tqv", "sleep 20\nexit 0\n");
+  WriteScript("a.tqv", "pidfile " + Dir() + "/pid\nexit 0\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
-  ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
-  // Ten seconds of silence are not more than ten: the worker keeps waiting.
+  ASSERT_TRUE(StartBatch());
+  const int pid = ReadPidFile(Dir() + "/pid");
+  ASSERT_TRUE(WaitUntil([&] { return IsGone(pid); }));
+  // Ten seconds of silence are not more than ten: whole passes of both monitors after the clock
+  // has moved leave the worker waiting.
   m_clock->now += 10;
-  std::this_thread::sleep_for(60ms);
+  WaitForMonitorPasses();
   EXPECT_TRUE(m_context->IsBatchRunning());
   // Eleven are, and the converter has ended by now.
   m_clock->now += 1;
@@ -94,11 +97,18 @@ TEST_F(EngineTest, EndedSilentConverterIsNoticedAfterMoreThanTenSeconds) {
 TEST_F(EngineTest, SilenceOfARunningConverterDoesNothing) {
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
-  WriteScript("a.tqv", "sleep 100\nout @@[cv]+a>##<Progress:100\\r\\n\n");
+  WriteScript("a.tqv", "await " + Dir() + "/go\nout @@[cv]+a>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
-  ASSERT_TRUE(m_context->StartBatch());
+  ASSERT_TRUE(StartBatch());
   ASSERT_TRUE(WaitUntil([this] { return Calls().size() == 1; }));
   m_clock->now += 1000;  // long silence, but the converter still runs
+  WaitForMonitorPasses();
+  EXPECT_TRUE(m_context->IsBatchRunning());
+  // Back to the start, so that the watchdog's exit check stays out of the converter's end and
+  // only the reader reports it.
+  m_clock->now -= 1000;
+  WaitForMonitorPasses();
+  std::ofstream(Dir() + "/go").close();
   ASSERT_TRUE(WaitUntil([this] { return !m_context->IsBatchRunning(); }));
   m_context->StopBatch();
   EXPECT_EQ(ReaderStatuses(m_host), (std::vector<Status>{{L"a", L"√"}}));

@@ -24,13 +24,6 @@ TEST(ConverterCommand, ClipRemuxerLineQuotesOnlyInputAndOutput) {
                                                L"/rec/cam01.avi"}));
 }
 
-TEST(ConverterCommand, OutputNameStopsAtTheFirstDot) {
-  EXPECT_EQ(OutputPathFor(L"/rec/", L"cam01.part2.tqv"), L"/rec/cam01.avi");
-  EXPECT_EQ(OutputPathFor(L"/rec/", L"cam01.tqv"), L"/rec/cam01.avi");
-  EXPECT_EQ(OutputPathFor(L"/rec/", L"cam01"), L"/rec/.avi");
-  EXPECT_EQ(OutputPathFor(L"", L"录像.tqv"), L"录像.avi");
-}
-
 TEST(ConverterCommand, ToolFolderIsCutAtTheLastSlash) {
   EXPECT_EQ(ToolFolderOf(L"/usr/lib/rec morph/RecMorph"), L"/usr/lib/rec morph");
   EXPECT_EQ(ToolFolderOf(L"RecMorph"), L"");

@@ -3,20 +3,36 @@
 //
 // StandIn tests copy the program into a folder of their own, beside stand-in converters written
 // as shell scripts that speak the converter protocol; the recordings' contents tell the stand-in
-// ClipRemuxer what to do ("ok", "fail", "hang"). RealConverters runs the built program with the
-// real ffmpeg and ClipRemuxer on the sample recordings.
+// ClipRemuxer what to do (tests/StandInClipRemuxer.h), and each call of it is counted.
+// RealConverters runs the built program with the real ffmpeg and ClipRemuxer on the sample
+// recordings. Every folder lives under the build tree (RECMORPH_TEST_WORK_DIR).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/StandInClipRemuxer.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -69,32 +85,97 @@ void WriteFile(const fs::path& path, const std::string& text, bool executable = 
   if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
-// The stand-in companion converter: "$1" is the recording, "$2" the AVI to write.
-constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
-name=$(basename "$1"); name=${name%.tqv}
-what=$(cat "$1" 2>/dev/null)
-case "$what" in
-  ok)
-    printf '@@[cv]+%s>##<frames 10 Progress:50\r\n' "$name"
-    printf 'a line the tool ignores\r\n'
-    printf '@@[cv]+%s>##<frames 20 Progress:100\r\n' "$name"
-    printf 'RIFF' > "$2"
-    exit 0 ;;
-  hang)
-    echo $$ > "$(dirname "$1")/hang.pid"
-    exec sleep 1000 ;;
-  *)
-    printf '@@[cv]-cannot read %s\r\n' "$name"
-    exit 1 ;;
-esac
-)SH";
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder under the build tree's work folder.
+fs::path MakeWorkDir(const char* prefix) {
+  fs::create_directories(RECMORPH_TEST_WORK_DIR);
+  std::string pattern = std::string(RECMORPH_TEST_WORK_DIR) + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// Polls until done() holds; false when it did not within the limit.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// How many lines of text start with prefix.
+int CountLinesStartingWith(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+// A program started in the background without a display, in cwd, with its standard output and
+// error in files; the test waits for it with a deadline and kills it if it outlives the test.
+class Background {
+ public:
+  Background(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
+             const fs::path& err) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+        env.push_back(entry);
+      }
+    }
+    // The child changes into cwd by way of a small shell, since posix_spawn has no chdir here.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (std::string& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  // Its wait status once it ended within the limit; nullopt otherwise (the destructor kills it).
+  std::optional<int> Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (!ended) return std::nullopt;
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class StandIn : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/recmorph-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = MakeWorkDir("standin");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(dir / "tools");
     fs::create_directories(dir / "rec");
     fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
@@ -102,7 +183,12 @@ class StandIn : public testing::Test {
     // H.265 recordings go to ffmpeg: the stand-in writes the AVI from the side file's presence.
     WriteFile(dir / "tools" / "ffmpeg", "#!/bin/sh\n[ -f \"$3\" ] && printf RIFF > \"$4\"\n", true);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    // A hanging stand-in outlives a batch that was killed; end it with the test.
+    const int hanging = HangingPid();
+    if (hanging > 0) kill(hanging, SIGKILL);
+    fs::remove_all(dir);
+  }
 
   Result Batch(const std::string& arguments, const std::string& cwd = "") {
     const std::string cd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
@@ -110,9 +196,21 @@ class StandIn : public testing::Test {
                     " 2>" + Quote((dir / "stderr.txt").string()));
   }
   std::string Rec(const std::string& name) { return Quote((dir / "rec" / name).string()); }
-  std::string Stderr() {
-    std::ifstream in(dir / "stderr.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string Stderr() { return ReadFile(dir / "stderr.txt"); }
+  // The recordings the stand-in ClipRemuxer was called with, one per line.
+  std::string Calls() { return ReadFile(dir / "tools" / "calls.log"); }
+  // The pid of the stand-in that hangs on slow.tqv, once it wrote it; else 0.
+  int HangingPid() {
+    int pid = 0;
+    std::ifstream(dir / "rec" / "slow.tqv.pid") >> pid;
+    return pid;
+  }
+  // The batch in the background from cwd, with the given recordings.
+  std::unique_ptr<Background> StartBatch(const std::vector<std::string>& recordings,
+                                         const fs::path& cwd) {
+    std::vector<std::string> args = {(dir / "tools" / "recmorph").string(), "--batch"};
+    for (const std::string& r : recordings) args.push_back((dir / "rec" / r).string());
+    return std::make_unique<Background>(args, cwd, dir / "stdout.txt", dir / "stderr.txt");
   }
 
   fs::path dir;
@@ -178,37 +276,99 @@ TEST_F(StandIn, RelativePathsAreMadeAbsoluteAndSameNamesListedOnce) {
 }
 
 TEST_F(StandIn, ASecondRunSkipsNothingButTheSameNamesOnce) {
-  // A row that is not "√" is converted again; each run starts from a fresh list.
+  // Each run starts from a fresh list, so a converted file is converted again; a name given
+  // twice is listed, and converted, once.
   WriteFile(dir / "rec" / "a.tqv", "ok");
-  EXPECT_EQ(Batch(Rec("a.tqv")).status, 0);
-  EXPECT_EQ(Batch(Rec("a.tqv") + " " + Rec("a.tqv")).status, 0);
+  const std::string recording = (dir / "rec" / "a.tqv").string() + "\n";
+  const Result first = Batch(Rec("a.tqv"));
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(Calls(), recording);
+  EXPECT_EQ(CountLinesStartingWith(first.out, "a.tqv\t"), 1) << first.out;
+  const Result second = Batch(Rec("a.tqv") + " " + Rec("a.tqv"));
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(Calls(), recording + recording);
+  EXPECT_EQ(CountLinesStartingWith(second.out, "a.tqv\t"), 1) << second.out;
+  EXPECT_EQ(second.lines.back(), "a.tqv\t√");
+  EXPECT_NE(Stderr().find("skipped, a file of that name is listed already"), std::string::npos)
+      << Stderr();
 }
 
 TEST_F(StandIn, SigtermEndsTheRunningConverterAndLeavesNothingRunning) {
   WriteFile(dir / "rec" / "slow.tqv", "hang");
   WriteFile(dir / "rec" / "next.tqv", "ok");
-  const std::string pidFile = (dir / "rec" / "hang.pid").string();
   // Start the batch, wait until the converter has started, then ask the batch to stop.
-  const Result r =
-      RunShell("sh -c " + Quote(Quote((dir / "tools" / "recmorph").string()) + " --batch " +
-                                Rec("slow.tqv") + " " + Rec("next.tqv") + " 2>/dev/null & p=$!; " +
-                                "until [ -s " + Quote(pidFile) + " ]; do sleep 0.01; done; " +
-                                "kill -TERM $p; wait $p; echo exit=$?"));
-  EXPECT_TRUE(Contains(r, "exit=1")) << r.out;
-  EXPECT_TRUE(Contains(r, "slow.tqv\t")) << r.out;
-  EXPECT_FALSE(Contains(r, "转码任务[next.tqv]开始...")) << r.out;
-  std::ifstream in(pidFile);
-  int pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_NE(kill(pid, 0), 0) << "the stand-in converter is still running";
+  auto batch = StartBatch({"slow.tqv", "next.tqv"}, dir);
+  ASSERT_TRUE(batch->Started());
+  ASSERT_TRUE(WaitUntil([&] { return HangingPid() > 0; })) << "the stand-in never started";
+  const int hanging = HangingPid();
+  ASSERT_EQ(kill(batch->Pid(), SIGTERM), 0);
+  const std::optional<int> status = batch->Wait();
+  ASSERT_TRUE(status.has_value()) << "the batch did not end after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(*status));
+  // A batch ended by a signal exits with 128 + its number.
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+  const std::string out = ReadFile(dir / "stdout.txt");
+  EXPECT_NE(out.find("slow.tqv\t×"), std::string::npos) << out;
+  EXPECT_EQ(out.find("转码任务[next.tqv]开始..."), std::string::npos) << out;
+  EXPECT_NE(kill(hanging, 0), 0) << "the stand-in converter is still running";
+}
+
+// The real program dies of a fault in one of its threads while it waits for its converter: it
+// says so on standard error and leaves one crash report in its current folder, whose backtrace
+// shows the frames of functions the program does not export by their offset, which addr2line
+// turns into names.
+TEST_F(StandIn, AFaultInAThreadWritesACrashReportIntoTheCurrentFolder) {
+  WriteFile(dir / "rec" / "slow.tqv", "hang");
+  const fs::path cwd = dir / "cwd";
+  fs::create_directories(cwd);
+  auto batch = StartBatch({"slow.tqv"}, cwd);
+  ASSERT_TRUE(batch->Started());
+  ASSERT_TRUE(WaitUntil([&] { return HangingPid() > 0; })) << "the stand-in never started";
+  // The fault hits the watchdog thread, which runs while the converter does.
+  pid_t watchdog = 0;
+  const fs::path tasks = "/proc/" + std::to_string(batch->Pid()) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks)) {
+    if (ReadFile(task.path() / "comm") == "watchdog\n")
+      watchdog = std::stoi(task.path().filename());
+  }
+  ASSERT_GT(watchdog, 0) << "no thread named watchdog";
+  ASSERT_EQ(syscall(SYS_tgkill, batch->Pid(), watchdog, SIGSEGV), 0);
+  const std::optional<int> status = batch->Wait();
+  ASSERT_TRUE(status.has_value()) << "the program did not end after SIGSEGV";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "exit code " << WEXITSTATUS(*status);
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+
+  std::vector<fs::path> dumps;
+  for (const auto& entry : fs::directory_iterator(cwd)) dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 1u);
+  const std::string name = dumps[0].filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(tq_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}\.dmp)")))
+      << name;
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("RecMorph: fatal signal 11 (SIGSEGV) in thread " + std::to_string(watchdog) +
+                     "; crash report ./" + name + "\n"),
+            std::string::npos)
+      << err;
+  const std::string report = ReadFile(dumps[0]);
+  EXPECT_NE(report.find("signal: 11 SIGSEGV"), std::string::npos) << report;
+  EXPECT_NE(report.find("thread: " + std::to_string(watchdog) + " \"watchdog\"\n"),
+            std::string::npos)
+      << report;
+  std::smatch frame;
+  ASSERT_TRUE(std::regex_search(report, frame, std::regex(R"(/recmorph\(\+(0x[0-9a-f]+)\))")))
+      << "no frame of the program by offset:\n"
+      << report;
+  const Result named = RunShell("addr2line -f -e " + Quote((dir / "tools" / "recmorph").string()) +
+                                " " + frame[1].str());
+  EXPECT_EQ(named.status, 0);
+  ASSERT_FALSE(named.lines.empty());
+  EXPECT_NE(named.lines[0], "??") << frame[0] << " has no name";
 }
 
 TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
   if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
-  char pattern[] = "/tmp/recmorph-real-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const fs::path dir = MakeWorkDir("real");
+  ASSERT_FALSE(dir.empty());
   std::string arguments;
   std::vector<std::string> stems;
   for (const char* codec : {"h264", "h265"}) {
@@ -226,13 +386,16 @@ TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
     EXPECT_TRUE(Contains(r, stem + ".tqv\t√\n")) << stem << "\n" << r.out;
     const fs::path avi = dir / (stem + ".avi");
     ASSERT_TRUE(fs::exists(avi)) << avi;
+    // ffprobe reads every packet of the video: all 50 frames of the sample are there.
     const Result probe = RunShell(
-        "ffprobe -v error -show_entries format=format_name:stream=codec_type "
+        "ffprobe -v error -count_packets -select_streams v:0 "
+        "-show_entries format=format_name:stream=codec_type,nb_read_packets "
         "-of default=noprint_wrappers=1 " +
         Quote(avi.string()));
     EXPECT_EQ(probe.status, 0) << probe.out;
     EXPECT_TRUE(Contains(probe, "format_name=avi")) << stem << ": " << probe.out;
     EXPECT_TRUE(Contains(probe, "codec_type=video")) << stem << ": " << probe.out;
+    EXPECT_TRUE(Contains(probe, "nb_read_packets=50\n")) << stem << ": " << probe.out;
   }
   // The side files of the H.265 samples are gone after their conversion.
   EXPECT_FALSE(fs::exists(dir / "h265_v1.tqv.h265"));

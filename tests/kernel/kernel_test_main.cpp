@@ -5,16 +5,26 @@
 //   args          writes each argument after "args" on its own line to standard output
 //   fds           writes the open descriptor numbers, one per line, to standard output
 //   cat           copies standard input to standard output until end of data, then exits 0
+//   ignore-term   ignores SIGTERM, writes "r" to standard output, then waits for ever
+//   group         writes its process id and its process group id to standard output
+//   spin          uses the processor until standard input has data or ends, then exits 0
+//   spawn <cmd..> starts "--child <cmd..>" as its own child, writes that child's process id to
+//                 standard output, then waits for ever
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "kernel/exe_path.h"
+#include "kernel/process.h"
 
 namespace {
 
@@ -57,6 +67,34 @@ int ChildMain(int argc, char** argv) {
       if (::write(1, buf, static_cast<size_t>(n)) != n) std::_Exit(97);
     }
     std::_Exit(0);
+  }
+  if (cmd == "ignore-term") {
+    ::signal(SIGTERM, SIG_IGN);
+    if (::write(1, "r", 1) != 1) std::_Exit(95);
+    for (;;) ::pause();
+  }
+  if (cmd == "group") {
+    std::printf("%d %d\n", static_cast<int>(::getpid()), static_cast<int>(::getpgid(0)));
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  if (cmd == "spin") {
+    pollfd p{0, POLLIN, 0};
+    volatile unsigned long n = 0;
+    while (::poll(&p, 1, 0) == 0) {
+      for (int i = 0; i < 100000; ++i) n = n + 1;
+    }
+    std::_Exit(0);
+  }
+  if (cmd == "spawn" && argc > 3) {
+    std::vector<std::string> args{kernel::ExecutablePathNarrow(), "--child"};
+    for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
+    kernel::StdHandles none;
+    auto child = kernel::Process::Spawn(args, none);
+    if (!child) std::_Exit(94);
+    std::printf("%d\n", static_cast<int>(child->Id()));
+    std::fflush(stdout);
+    for (;;) ::pause();
   }
   std::_Exit(96);
 }

@@ -1,4 +1,5 @@
 #include "kernel/process.h"
+#include "tests/ProcessGone.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "kernel/exe_path.h"
 #include "kernel/pipe.h"
@@ -126,49 +130,128 @@ TEST(Process, TerminateEndsARunningChild) {
   EXPECT_FALSE(p->Terminate());
 }
 
-TEST(Process, WaitForProcessAndEventNeedsBoth) {
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+// A child whose standard input and output are pipes held here: in (write end) and out (read end).
+struct Piped {
+  std::unique_ptr<kernel::Process> process;
+  int in = -1;
+  int out = -1;
+  ~Piped() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+  }
+};
+
+std::unique_ptr<Piped> RunPiped(const std::vector<std::string>& argv) {
+  int in[2];
+  int out[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
   kernel::StdHandles h;
-  h.input = fds[0];
-  auto p = kernel::Process::Spawn(ChildArgs({"cat"}), h);
-  ASSERT_NE(p, nullptr);
-  ::close(fds[0]);
-  kernel::Event done(kernel::Event::ResetPolicy::kAutomatic,
-                     kernel::Event::InitialState::kNotSignaled);
-  std::atomic<bool> returned{false};
-  std::thread waiter([&] {
-    kernel::WaitForProcessAndEvent(*p, done);
-    returned = true;
-  });
-  // The event alone does not end the wait while the child runs ...
-  done.Signal();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(returned);
-  // ... and it stays pending until the child has ended; then the wait consumes it.
-  ::close(fds[1]);
-  waiter.join();
-  EXPECT_TRUE(returned);
-  EXPECT_FALSE(done.IsSignaled());
-  EXPECT_EQ(p->GetExitCode(), 0);
+  h.input = in[0];
+  h.output = out[1];
+  auto p = std::make_unique<Piped>();
+  p->process = kernel::Process::Spawn(argv, h);
+  ::close(in[0]);
+  ::close(out[1]);
+  p->in = in[1];
+  p->out = out[0];
+  return p;
 }
 
-TEST(Process, WaitForProcessAndEventWaitsForTheEventAfterTheChildEnded) {
-  auto p = kernel::Process::Spawn(ChildArgs({"exit", "0"}), {});
-  ASSERT_NE(p, nullptr);
-  kernel::Event done(kernel::Event::ResetPolicy::kAutomatic,
-                     kernel::Event::InitialState::kNotSignaled);
-  std::atomic<bool> returned{false};
-  std::thread waiter([&] {
-    kernel::WaitForProcessAndEvent(*p, done);
-    returned = true;
-  });
-  p->WaitForExit();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(returned);
-  done.Signal();
-  waiter.join();
-  EXPECT_TRUE(returned);
+// The first line the child writes (or its first byte, for a child that writes no line feed).
+std::string ReadLine(int fd) {
+  std::string line;
+  char c;
+  while (::read(fd, &c, 1) == 1) {
+    line += c;
+    if (c == '\n' || line == "r") break;
+  }
+  return line;
+}
+
+bool WaitUntil(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(Process, WaitForExitForAnswersStillActiveAfterItsLimitAndWakesAtTheEnd) {
+  auto c = RunPiped(ChildArgs({"cat"}));
+  ASSERT_NE(c->process, nullptr);
+  EXPECT_EQ(c->process->WaitForExitFor(10ms), kernel::kStillActive);
+  ::close(std::exchange(c->in, -1));  // end of data: cat exits 0
+  EXPECT_EQ(c->process->WaitForExitFor(20s), 0);
+}
+
+struct EndCase {
+  const char* label;
+  const char* command;
+  bool waitForReady;  // the child says "r" once it ignores SIGTERM
+  int code;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class ProcessEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProcessEnd, RequestFirstThenKillAfterTheGrace) {
+  const EndCase& e = GetParam();
+  auto c = RunPiped(ChildArgs({e.command}));
+  ASSERT_NE(c->process, nullptr);
+  if (e.waitForReady) {
+    ASSERT_EQ(ReadLine(c->out), "r");
+  }
+  EXPECT_EQ(c->process->End(100ms), e.code);
+  EXPECT_FALSE(c->process->RequestEnd());
+  EXPECT_FALSE(c->process->Terminate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProcessEnd,
+                         ::testing::Values(EndCase{"honours SIGTERM", "cat", false, 128 + SIGTERM},
+                                           EndCase{"ignores SIGTERM", "ignore-term", true,
+                                                   128 + SIGKILL}));
+
+TEST(Process, ChildLeadsAGroupOfItsOwn) {
+  auto c = RunCaptured(ChildArgs({"group"}));
+  ASSERT_NE(c.process, nullptr);
+  EXPECT_EQ(c.process->WaitForExit(), 0);
+  std::istringstream in(c.output);
+  int pid = 0;
+  int group = 0;
+  in >> pid >> group;
+  EXPECT_EQ(pid, c.process->Id());
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, ::getpgid(0));
+}
+
+TEST(Process, ChildEndsWhenItsParentIsKilled) {
+  // A middle process starts a grandchild that ignores SIGTERM; killing the middle one must take
+  // the grandchild with it.
+  auto middle = RunPiped(ChildArgs({"spawn", "ignore-term"}));
+  ASSERT_NE(middle->process, nullptr);
+  const std::string line = ReadLine(middle->out);
+  const pid_t grandchild = std::atoi(line.c_str());
+  ASSERT_GT(grandchild, 0) << line;
+  EXPECT_FALSE(IsProcessGone(grandchild));
+  ::kill(middle->process->Id(), SIGKILL);
+  EXPECT_EQ(middle->process->WaitForExit(), 128 + SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(grandchild); }));
+}
+
+TEST(Process, CpuTimeGrowsWhileTheChildWorks) {
+  auto c = RunPiped(ChildArgs({"spin"}));
+  ASSERT_NE(c->process, nullptr);
+  const auto first = c->process->CpuTime();
+  ASSERT_GE(first.count(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return c->process->CpuTime() > first; }));
+  ASSERT_EQ(::write(c->in, "x", 1), 1);
+  EXPECT_EQ(c->process->WaitForExit(), 0);
+  EXPECT_LT(c->process->CpuTime().count(), 0);  // reaped: nothing to read
 }
 
 TEST(Process, ConcurrentQueriesReapOnce) {

@@ -50,15 +50,47 @@ INSTANTIATE_TEST_SUITE_P(Table, TextRoundTrip,
                                            WideCase{L"\u9519\u8bef", "\xe9\x94\x99\xe8\xaf\xaf"},
                                            WideCase{L"\U0001F600", "\xf0\x9f\x98\x80"}));
 
-TEST(TextConv, InvalidInputIsReplacedOrRefused) {
-  EXPECT_EQ(kernel::NarrowToWide("a\x80z"), L"a\uFFFDz");
-  EXPECT_EQ(kernel::NarrowToWide("\xc0\xaf"), L"\uFFFD\uFFFD");  // overlong
-  EXPECT_EQ(kernel::NarrowToWide("\xe9\x94"), L"\uFFFD\uFFFD");  // cut short
+// Names as they stand on disk: each must come back byte for byte from wide text.
+TEST(TextConv, EveryNameSurvivesTheRoundTrip) {
+  std::string cjk255;
+  for (int i = 0; i < 85; ++i) cjk255 += "\xe5\xbd\x95";  // 录, 3 bytes each
+  const std::string names[] = {
+      "\xc2\xbc\xcf\xf1.tqv",     // GBK for 录像: a valid pair, then two stray bytes
+      "\xd5\xfd\xc3\xc5 01.tqv",  // GBK throughout
+      "a\x80z",
+      "\xc0\xaf",
+      "\xe9\x94",      // stray, overlong, cut short
+      "\xed\xb2\x80",  // an encoded surrogate
+      "cam\n01.tqv",
+      "cam \"01\".tqv",  // LF, quotes
+      "192.168.1.64_01.tqv",
+      "cam01.part1.tqv",  // dotted addresses and parts
+      cjk255,
+  };
+  for (const std::string& name : names) {
+    const std::wstring wide = kernel::NarrowToWide(name);
+    EXPECT_EQ(kernel::WideToNarrow(wide), name) << name;
+  }
+  // Undecodable bytes are carried, and shown as replacement characters.
+  const std::wstring a = kernel::NarrowToWide("a\x80z");
+  EXPECT_EQ(a, std::wstring(L"a") + static_cast<wchar_t>(0xDC80) + L"z");
+  EXPECT_EQ(kernel::DisplayText(a), L"a\uFFFDz");
+  EXPECT_EQ(kernel::WideToNarrowLossy(a), "a\xef\xbf\xbdz");
+  // Two names that differ only in their undecodable bytes are two names.
+  const std::wstring gbk1 = kernel::NarrowToWide("\xd5\xfd.tqv");
+  const std::wstring gbk2 = kernel::NarrowToWide("\xd5\xfe.tqv");
+  EXPECT_NE(gbk1, gbk2);
+  EXPECT_EQ(kernel::DisplayText(gbk1), kernel::DisplayText(gbk2));
+}
+
+TEST(TextConv, ValuesWithoutAnyFormAreRefusedOrReplaced) {
   EXPECT_FALSE(kernel::WideToNarrow(std::wstring(1, static_cast<wchar_t>(0xD800))).has_value());
+  EXPECT_FALSE(kernel::WideToNarrow(std::wstring(1, static_cast<wchar_t>(0xDC7F))).has_value());
   EXPECT_FALSE(kernel::WideToNarrow(std::wstring(1, static_cast<wchar_t>(0x110000))).has_value());
   const std::wstring bad = std::wstring(L"a") + static_cast<wchar_t>(0xD800) + L"\u9519" +
                            static_cast<wchar_t>(0x110000);
   EXPECT_EQ(kernel::WideToNarrowLossy(bad), "a\xef\xbf\xbd\xe9\x94\x99\xef\xbf\xbd");
+  EXPECT_EQ(kernel::DisplayText(bad), L"a\uFFFD\u9519\uFFFD");
 }
 
 TEST(FileDelete, RemovesAFileAndReportsAMissingOne) {

@@ -222,3 +222,45 @@ TEST_F(ProbeTest, ShortWriteRemovesTheSideFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProbeTest, AStopEndsTheWalkBetweenFramesAndTheProbeRemovesItsSideFile) {
+  const std::string path = Path("cam.tqv");
+  ASSERT_TRUE(WriteTqvFile(
+      path, 2, {{1, 0, Bytes("a")}, {1, 1, Bytes("b")}, {33, 2, Bytes("c")}, {1, 3, Bytes("d")}}));
+  // Midway: the stop comes before the third frame, so the H.265 frame is never seen.
+  CTQVFileReader reader;
+  ASSERT_TRUE(reader.OpenTQVFile(path.c_str()));
+  int asked = 0;
+  bool stopped = false;
+  EXPECT_FALSE(ExtractStream(
+      reader, path + ".h265", nullptr, nullptr, [&] { return ++asked > 2; }, &stopped));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(ReadBytes(path + ".h265"), "ab");
+  reader.CloseTQVFile();
+  // Through the probe: a stop requested before it runs leaves no side file and answers false.
+  m_dialog.RequestProbeStop();
+  EXPECT_FALSE(Probe(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".h265"));
+  m_dialog.ClearProbeStop();
+  EXPECT_TRUE(Probe(path));
+  EXPECT_EQ(ReadBytes(path + ".h265"), "abcd");
+}
+
+TEST_F(ProbeTest, AFifoOrAFolderIsRefusedAtOnce) {
+  const std::string fifo = Path("live.tqv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.tqv"));
+  for (const std::string& path : {fifo, Path("folder.tqv")}) {
+    SCOPED_TRACE(path);
+    // Opening the FIFO would wait for a writer for ever; the probe must answer without it.
+    EXPECT_FALSE(Probe(path));
+    EXPECT_EQ(m_stdout, OpenTrace(path) + "[CRecMorphDlg::IsTqvH265:560]: " + path +
+                            " is not a regular file.\n\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".h265"));
+  }
+}
+
+}  // namespace

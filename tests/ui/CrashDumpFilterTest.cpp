@@ -262,16 +262,37 @@ TEST_F(CrashDumpFilterTest, StackOverflowInMainThreadIsReported) {
 }
 
 // The name carries the local time of the child's zone, daylight saving time included; the offsets
-// are worked out at install time, since the handler cannot call localtime_r.
+// are worked out at install time, since the handler cannot call localtime_r. The report's time
+// line gives the offset in force.
 TEST_F(CrashDumpFilterTest, NameFollowsTheLocalTimeZone) {
   const char* previous = getenv("TZ");
   const std::string saved = previous != nullptr ? previous : "";
-  for (const char* tz : {"UTC0", "CST-8", "EST5EDT,M3.2.0,M11.1.0", "NPT-5:45"}) {
-    SCOPED_TRACE(tz);
-    ChildRun run = Run("segv-worker", tz);
-    setenv("TZ", tz, 1);
+  struct Zone {
+    const char* tz;
+    const char* offset;  // as the report's time line ends, or nullptr when it depends on the day
+  };
+  const Zone zones[] = {
+      {"UTC0", " UTC+00:00\n"},
+      {"CST-8", " UTC+08:00\n"},
+      {"EST5EDT,M3.2.0,M11.1.0", nullptr},
+      {"NPT-5:45", " UTC+05:45\n"},
+      // Daylight saving time from the first second of the year to its last hour: one hour ahead of
+      // the standard UTC+01:00 whatever the day of the run (bar New Year's Eve's last hour).
+      {"XXX-1YYY,0/0,J365/25", " UTC+02:00\n"},
+  };
+  for (const Zone& zone : zones) {
+    SCOPED_TRACE(zone.tz);
+    ChildRun run = Run("segv-worker", zone.tz);
+    setenv("TZ", zone.tz, 1);
     tzset();
     ExpectOneDumpNamedNow(run);
+    if (zone.offset != nullptr) {
+      const auto timeLine = run.firstDump.find("time: ");
+      ASSERT_NE(timeLine, std::string::npos) << run.firstDump;
+      EXPECT_EQ(run.firstDump.find(zone.offset, timeLine),
+                run.firstDump.find('\n', timeLine) - std::string(zone.offset).size() + 1)
+          << run.firstDump.substr(0, 200);
+    }
     unlink((dir_ + "/" + run.dumps.at(0)).c_str());
   }
   if (previous != nullptr) {

@@ -1,8 +1,11 @@
 # Checks of the desktop integration, run by CTest as `cmake -DCHECK=<name> ... -P DesktopChecks.cmake`.
 #   icon     ICON=<png>: the application icon is one 59 x 60 image, 8-bit RGBA (32 bits per pixel)
 #   mime     XML=<file> WORK=<dir>: update-mime-database takes the type and maps *.tqv to it
-#   install  BUILD=<build dir> PREFIX=<dir> PROGRAMS=<a,b>: cmake --install puts the programs into
-#            one bin folder and the desktop files under share/, and recmorph runs from there
+#   install  BUILD=<build dir> PREFIX=<dir> PROGRAMS=<a,b> [SAMPLES=<dir>]: cmake --install puts
+#            the programs into one bin folder and the desktop files under share/; the desktop entry
+#            starts recmorph by name with the files and offers it for the TQV type; recmorph runs
+#            from there and, with SAMPLES, converts a sample of each route with the ClipRemuxer
+#            installed beside it and the ffmpeg on PATH
 cmake_minimum_required(VERSION 3.25)
 
 if(CHECK STREQUAL "icon")
@@ -62,6 +65,43 @@ elseif(CHECK STREQUAL "install")
                   OUTPUT_VARIABLE version ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT version MATCHES "3\\.1\\.0\\.0")
     message(FATAL_ERROR "the installed recmorph does not run (${rc}): ${version}${err}")
+  endif()
+  file(READ "${PREFIX}/share/applications/recmorph.desktop" entry)
+  foreach(line "Exec=recmorph %F" "MimeType=application/x-tqv;")
+    string(FIND "${entry}" "\n${line}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the installed desktop entry has no line '${line}':\n${entry}")
+    endif()
+  endforeach()
+  if(SAMPLES)
+    # As the desktop starts it: by name, found through PATH in the prefix, without a display.
+    set(work "${PREFIX}-run")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}")
+    file(COPY "${SAMPLES}/h264_v1.tqv" "${SAMPLES}/h265_v1.tqv" DESTINATION "${work}")
+    execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+                            "PATH=${PREFIX}/bin:$ENV{PATH}" recmorph --batch h264_v1.tqv h265_v1.tqv
+                    WORKING_DIRECTORY "${work}" TIMEOUT 100
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "the installed recmorph did not convert (${rc}):\n${out}${err}")
+    endif()
+    foreach(text "${PREFIX}/bin/ClipRemuxer" "\nh264_v1.tqv\t√\n" "\nh265_v1.tqv\t√\n")
+      string(FIND "${out}" "${text}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "'${text}' is not in the output of the installed recmorph:\n${out}")
+      endif()
+    endforeach()
+    foreach(avi h264_v1.avi h265_v1.avi)
+      if(NOT EXISTS "${work}/${avi}")
+        message(FATAL_ERROR "${avi} was not written")
+      endif()
+      file(SIZE "${work}/${avi}" size)
+      if(size LESS 1000)
+        message(FATAL_ERROR "${avi} holds only ${size} bytes")
+      endif()
+    endforeach()
+    file(REMOVE_RECURSE "${work}")
   endif()
 else()
   message(FATAL_ERROR "unknown CHECK '${CHECK}'")

@@ -3,13 +3,9 @@
 // start-up.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/DragFiles.h"
 #include "tests/FileDialogDriver.h"
 #include "tests/MessageBoxRecorder.h"
 #include "ui/RecMorphDlg.h"
@@ -221,22 +218,10 @@ TEST_F(FileSelectionTest, PathsLongerThanThePlatformLimitWork) {
 
 // ---- Drops --------------------------------------------------------------------------------
 
-struct DropOutcome {
-  bool enterAccepted = false;
-  bool dropAccepted = false;
-};
-
-DropOutcome DropOnto(CRecMorphDlg& dlg, const QStringList& paths) {
-  QWidget* target = qobject_cast<QAbstractScrollArea*>(dlg.FileList().GetSafeHwnd())->viewport();
+DragResult DropOnto(CRecMorphDlg& dlg, const QStringList& paths) {
   QList<QUrl> urls;
   for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  return {enter.isAccepted(), drop.isAccepted()};
+  return DragOnto(dlg.FileList().GetSafeHwnd(), urls);
 }
 
 TEST_F(FileSelectionTest, DroppedRecordingsFollowTheSameRule) {
@@ -244,7 +229,7 @@ TEST_F(FileSelectionTest, DroppedRecordingsFollowTheSameRule) {
   Pick("rec", {"b.tqv"});
   // A duplicate of a listed name, a text file, a missing file, and a folder that brings its own
   // *.tqv files (in name order, the case twin of an earlier name skipped).
-  const DropOutcome r =
+  const DragResult r =
       DropOnto(*dlg_, {Folder("rec/a.tqv"), Folder("other/b.tqv"), Folder("rec/notes.txt"),
                        Folder("rec/missing.tqv"), Folder("rec/b.tqv"), Folder("other")});
   EXPECT_TRUE(r.enterAccepted);
@@ -258,7 +243,7 @@ TEST_F(FileSelectionTest, DroppedRecordingsFollowTheSameRule) {
 TEST_F(FileSelectionTest, DropsAreRefusedWhileABatchRuns) {
   ASSERT_TRUE(dlg_->Create());
   dlg_->EnableBatchButtons(false);  // what the batch worker does first
-  const DropOutcome busy = DropOnto(*dlg_, {Folder("rec/a.tqv")});
+  const DragResult busy = DropOnto(*dlg_, {Folder("rec/a.tqv")});
   EXPECT_FALSE(busy.enterAccepted);
   EXPECT_FALSE(busy.dropAccepted);
   EXPECT_TRUE(Rows().empty());

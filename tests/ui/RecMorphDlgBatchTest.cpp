@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "kernel/stop_signals.h"
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
+#include "tests/ProcessGone.h"
 #include "ui/RecMorphDlg.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +35,11 @@ case "$what" in
     exit 0 ;;
   hang)
     # Renamed into place, so that the file appears with its number already in it.
+    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
+    exec sleep 1000 ;;
+  ignore)
+    # SIGTERM stays ignored in sleep, which the shell becomes.
+    trap '' TERM
     echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
     exec sleep 1000 ;;
 esac
@@ -78,11 +87,23 @@ class RecMorphDlgBatchTest : public testing::Test {
     ASSERT_TRUE(dlg->AddRecordingPath((dir / name).wstring()));
   }
   void Click(int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-  // Serves the dialog's events until done() holds.
-  void PumpUntil(const std::function<bool()>& done) {
+
+ public:
+  // Serves the dialog's events until done() holds; false when it still does not after 20 s.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    return true;
+  }
+  // The process id the stand-in wrote for recording name, once it is there.
+  int PidOf(const std::string& name) {
+    int pid = 0;
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / (name + ".pid")); }));
+    std::ifstream(dir / (name + ".pid")) >> pid;
+    return pid;
   }
   int LogCount(const std::wstring& message) {
     int n = 0;
@@ -112,7 +133,7 @@ TEST_F(RecMorphDlgBatchTest, AClickConvertsEveryRowAndEnablesTheButtonsAgain) {
   Recording("b.tqv", "ok");
   Click(IDC_BTN_CONVERT);
   EXPECT_FALSE(Enabled(IDC_BTN_CONVERT));  // off before the worker runs
-  PumpUntil([&] { return !dlg->IsBatchRunning(); });
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsBatchRunning(); }));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(dlg->FileList().GetItemText(0, 1), L"√");
   EXPECT_EQ(dlg->FileList().GetItemText(1, 1), L"√");
@@ -129,7 +150,7 @@ TEST_F(RecMorphDlgBatchTest, AClickConvertsEveryRowAndEnablesTheButtonsAgain) {
 TEST_F(RecMorphDlgBatchTest, ASecondClickWhileABatchRunsStartsNothing) {
   Recording("slow.tqv", "hang");
   Click(IDC_BTN_CONVERT);
-  PumpUntil([&] { return fs::exists(dir / "slow.tqv.pid"); });
+  ASSERT_TRUE(PumpUntil([&] { return fs::exists(dir / "slow.tqv.pid"); }));
   EXPECT_TRUE(dlg->IsBatchRunning());
   // A click that reaches the handler although the button is off (a queued click).
   dlg->OnBnClickedConvert();
@@ -140,24 +161,54 @@ TEST_F(RecMorphDlgBatchTest, ASecondClickWhileABatchRunsStartsNothing) {
   EXPECT_FALSE(Enabled(IDC_BTN_CLEAR));
 }
 
-TEST_F(RecMorphDlgBatchTest, ClosingDuringABatchEndsTheConverterAndEveryEngineThread) {
-  Recording("slow.tqv", "hang");
+class RecMorphDlgCloseTest : public RecMorphDlgBatchTest,
+                             public testing::WithParamInterface<const char*> {};
+
+TEST_P(RecMorphDlgCloseTest, ClosingDuringABatchEndsTheConverterAndEveryEngineThread) {
+  // GetParam(): "hang" honours SIGTERM, "ignore" ignores it and is ended by force after 2 s.
+  Recording("slow.tqv", GetParam());
   Recording("next.tqv", "ok");
   Click(IDC_BTN_CONVERT);
-  PumpUntil([&] { return fs::exists(dir / "slow.tqv.pid"); });
-  int pid = 0;
-  std::ifstream(dir / "slow.tqv.pid") >> pid;
+  const int pid = PidOf("slow.tqv");
   ASSERT_GT(pid, 0);
   // Let statuses and log lines be in flight while the window goes.
   dlg->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   dlg->DestroyWindow();
   EXPECT_FALSE(dlg->IsBatchRunning());
-  EXPECT_NE(kill(pid, 0), 0) << "the converter is still running";
+  EXPECT_TRUE(IsProcessGone(pid)) << "the converter is still running";
   EXPECT_FALSE(fs::exists(dir / "next.avi")) << "a further row was started";
   // Nothing reaches the dialog any more; destroying it now is safe (ASan watches this).
   dlg.reset();
   QCoreApplication::sendPostedEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, RecMorphDlgCloseTest, testing::Values("hang", "ignore"));
+
+TEST_F(RecMorphDlgBatchTest, SigtermClosesTheDialogLikeItsCloseBox) {
+  ASSERT_TRUE(kernel::InstallStopSignals({SIGTERM, SIGHUP}));
+  dlg->CloseOnStopSignals();
+  Recording("slow.tqv", "hang");
+  Click(IDC_BTN_CONVERT);
+  const int pid = PidOf("slow.tqv");
+  ASSERT_GT(pid, 0);
+  ::raise(SIGTERM);
+  EXPECT_TRUE(PumpUntil([&] { return dlg->GetResult() == IDCANCEL; }));
+  dlg->DestroyWindow();
+  EXPECT_TRUE(IsProcessGone(pid));
+  kernel::ResetStopSignals();
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_DFL);
+}
+
+TEST_F(RecMorphDlgBatchTest, AFifoIsNotListedAndTheLogSaysWhy) {
+  const fs::path fifo = dir / "live.tqv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(dlg->AddRecordingPath(fifo.wstring()));
+  EXPECT_EQ(dlg->FileList().GetItemCount(), 0);
+  ASSERT_EQ(dlg->LogList().GetCount(), 1);
+  const std::wstring line = dlg->LogList().GetText(0);
+  EXPECT_EQ(line.substr(24), L"文件[" + fifo.wstring() + L"]不是普通文件,未添加.");
 }
 
 TEST(RecMorphDlgPipeTest, APipeFailureShowsOneErrorBoxAndLeavesTheFiguresAtZero) {
@@ -180,4 +231,12 @@ TEST(RecMorphDlgPipeTest, APipeFailureShowsOneErrorBoxAndLeavesTheFiguresAtZero)
   EXPECT_FALSE(dlg.KillTimer(1));
   // The dialog stays usable for listing files.
   EXPECT_TRUE(dlg.AddRecordingPath(L"/rec/a.tqv"));
+  // A press of 转码 only logs that no batch can run, and leaves the four buttons on.
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_CONVERT, BN_CLICKED), 0);
+  ASSERT_TRUE(RecMorphDlgBatchTest::PumpUntil(
+      [&] { return !dlg.IsBatchRunning() && dlg.LogList().GetCount() == 1; }));
+  EXPECT_EQ(dlg.LogList().GetText(0).substr(24), L"初始化信息管道信息失败.");
+  for (int id : {IDC_BTN_SELECT, IDC_BTN_CONVERT, IDC_BTN_DELETE, IDC_BTN_CLEAR}) {
+    EXPECT_TRUE(dlg.GetDlgItem(id).IsWindowEnabled()) << id;
+  }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,37 +60,54 @@ TEST_F(RecMorphDlgTest, TheTemplateHasItsCaptionControlsTextsAndColumns) {
     int id;
     const char* kind;
     const wchar_t* text;
+    QRect dialogUnits;  // x, y, width, height as the dialog was designed
+    QRect pixels;       // the same, worked out by hand for base units 7 x 14
   };
-  // Template order, which is also the tab order.
+  // Template order, which is also the tab order. The dialog font is DejaVu Sans at 9 pt (12 px at
+  // 96 dpi) on a machine set up by scripts/setup.sh, whose base units are 7 x 14: x and width
+  // times 7 / 4, y and height times 14 / 8, halves rounded away from zero.
   const Expected expected[] = {
-      {IDC_LIST_LOG, "QListWidget", L""},
-      {IDC_BTN_SELECT, "QPushButton", L"选择文件"},
-      {IDC_BTN_CONVERT, "QPushButton", L"转码"},
-      {IDC_LIST_FILES, "QTableWidget", L""},
-      {IDC_BTN_DELETE, "QPushButton", L"删除"},
-      {IDC_BTN_CLEAR, "QPushButton", L"清空"},
-      {-1, "QGroupBox", L"系统内存信息"},
-      {-1, "QLabel", L"总内存:"},
-      {-1, "QLabel", L"可用内存:"},
-      {-1, "QLabel", L"空闲内存:"},
-      {IDC_EDIT_AVAIL_MEM, "QLineEdit", L""},
-      {IDC_EDIT_TOTAL_MEM, "QLineEdit", L""},
-      {IDC_EDIT_FREE_MEM, "QLineEdit", L""},
-      {-1, "QLabel", L"(MB)"},
-      {-1, "QLabel", L"(MB)"},
-      {-1, "QLabel", L"(%)"},
+      {IDC_LIST_LOG, "QListWidget", L"", {7, 149, 405, 96}, {12, 261, 709, 168}},
+      {IDC_BTN_SELECT, "QPushButton", L"选择文件", {280, 7, 50, 14}, {490, 12, 88, 25}},
+      {IDC_BTN_CONVERT, "QPushButton", L"转码", {280, 21, 50, 14}, {490, 37, 88, 25}},
+      {IDC_LIST_FILES, "QTableWidget", L"", {7, 7, 273, 132}, {12, 12, 478, 231}},
+      {IDC_BTN_DELETE, "QPushButton", L"删除", {280, 36, 50, 14}, {490, 63, 88, 25}},
+      {IDC_BTN_CLEAR, "QPushButton", L"清空", {280, 50, 50, 14}, {490, 88, 88, 25}},
+      {-1, "QGroupBox", L"系统内存信息", {282, 69, 130, 69}, {494, 121, 228, 121}},
+      {-1, "QLabel", L"总内存:", {289, 83, 24, 8}, {506, 145, 42, 14}},
+      {-1, "QLabel", L"可用内存:", {289, 101, 31, 8}, {506, 177, 54, 14}},
+      {-1, "QLabel", L"空闲内存:", {289, 118, 31, 8}, {506, 207, 54, 14}},
+      {IDC_EDIT_AVAIL_MEM, "QLineEdit", L"", {327, 100, 50, 12}, {572, 175, 88, 21}},
+      {IDC_EDIT_TOTAL_MEM, "QLineEdit", L"", {327, 83, 51, 12}, {572, 145, 89, 21}},
+      {IDC_EDIT_FREE_MEM, "QLineEdit", L"", {326, 117, 51, 12}, {571, 205, 89, 21}},
+      {-1, "QLabel", L"(MB)", {385, 84, 16, 8}, {674, 147, 28, 14}},
+      {-1, "QLabel", L"(MB)", {385, 101, 16, 8}, {674, 177, 28, 14}},
+      {-1, "QLabel", L"(%)", {387, 119, 14, 8}, {677, 208, 25, 14}},
   };
   const auto& controls = dlg->GetControls();
   ASSERT_EQ(controls.size(), std::size(expected));
   const CDialogBaseUnits units = dlg->GetBaseUnits();
+  const QFontInfo font(window->font());
+  const bool handFont = font.family() == QStringLiteral("DejaVu Sans") && font.pixelSize() == 12;
+  if (handFont) {
+    EXPECT_EQ(units.cx, 7);
+    EXPECT_EQ(units.cy, 14);
+    EXPECT_EQ(window->size(), QSize(733, 441));  // 419 x 252 dialog units
+  }
+  // With another font, the designed figures are converted here, by the rule above.
+  const auto toPixels = [&units](const QRect& r) {
+    const auto scale = [](int v, int n, int d) { return (2 * v * n + d) / (2 * d); };
+    return QRect(scale(r.x(), units.cx, 4), scale(r.y(), units.cy, 8),
+                 scale(r.width(), units.cx, 4), scale(r.height(), units.cy, 8));
+  };
   const auto& tpl = dlg->GetTemplate();
-  EXPECT_EQ(window->size(), MapDialogRect(units, 0, 0, 419, 252).size());
   for (std::size_t i = 0; i < controls.size(); ++i) {
     EXPECT_STREQ(controls[i]->metaObject()->className(), expected[i].kind) << i;
     EXPECT_EQ(tpl.controls[i].id, expected[i].id) << i;
     EXPECT_EQ(tpl.controls[i].text, expected[i].text) << i;
-    const auto& c = tpl.controls[i];
-    EXPECT_EQ(controls[i]->geometry(), MapDialogRect(units, c.x, c.y, c.cx, c.cy)) << i;
+    EXPECT_EQ(controls[i]->geometry(),
+              handFont ? expected[i].pixels : toPixels(expected[i].dialogUnits))
+        << i << " (font " << font.family().toStdString() << " " << font.pixelSize() << " px)";
     if (auto* button = qobject_cast<QPushButton*>(controls[i])) {
       EXPECT_EQ(button->text().toStdWString(), expected[i].text);
     } else if (auto* label = qobject_cast<QLabel*>(controls[i])) {
@@ -257,4 +276,22 @@ TEST_F(RecMorphDlgTest, TheMemoryPanelShowsMegabytesAboveFourGigabytesAndKeepsTh
   EXPECT_EQ(Edit(IDC_EDIT_TOTAL_MEM), L"16384");
   EXPECT_EQ(Edit(IDC_EDIT_FREE_MEM), L"30");
   EXPECT_EQ(dlg->TotalMemMB(), 16384u);
+}
+
+TEST_F(RecMorphDlgTest, TheMemoryPanelRefreshesItselfEveryTwoSeconds) {
+  ASSERT_EQ(memoryReads, 1);
+  memory = {4ull << 30, 1ull << 30, 75};
+  // The dialog's own timer, through the event loop: wait for the next read, with a deadline.
+  QElapsedTimer clock;
+  clock.start();
+  while (memoryReads < 2 && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  const qint64 elapsed = clock.elapsed();
+  ASSERT_EQ(memoryReads, 2) << "the panel did not refresh within 20 s";
+  // Qt's coarse timers may fire up to 5 % early; a much shorter interval is a wrong one.
+  EXPECT_GE(elapsed, 1800);
+  EXPECT_EQ(Edit(IDC_EDIT_TOTAL_MEM), L"4096");
+  EXPECT_EQ(Edit(IDC_EDIT_AVAIL_MEM), L"1024");
+  EXPECT_EQ(Edit(IDC_EDIT_FREE_MEM), L"25");
 }

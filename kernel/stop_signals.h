@@ -1,0 +1,38 @@
+// Requests from outside to end the program: on POSIX the signals SIGINT (Ctrl-C), SIGTERM and
+// SIGHUP. Windows has console control events instead, reported under the same numbers: Ctrl-C and
+// Ctrl-Break as SIGINT, the console's closing as kSignalHangUp, the user's logoff and the system's
+// shutdown as SIGTERM. The system ends a process a few seconds after its console closes, whatever
+// it does; until then the program has that time to end cleanly.
+//
+// After InstallStopSignals(), the first request of the chosen kinds is recorded and reported, and
+// the program decides how to end cleanly. A second request while the first is being handled ends
+// the process at once with the status 128 + the request's signal number (its children end with
+// it, see process.h).
+//
+// Threads: InstallStopSignals and ResetStopSignals from the main thread, before or between uses;
+// the queries from any thread.
+#pragma once
+
+#include <initializer_list>
+
+namespace kernel {
+
+// The hang-up request's number: SIGHUP, which has the value 1 on POSIX systems; Windows has no
+// SIGHUP and reports the console's closing under this number.
+inline constexpr int kSignalHangUp = 1;
+
+// Starts catching the given signals (a subset of SIGINT, SIGTERM, kSignalHangUp). False when the
+// handlers could not be installed.
+bool InstallStopSignals(std::initializer_list<int> which);
+
+// The signal number of the first request received, or 0 when none has come.
+int StopSignalReceived();
+
+// A descriptor that becomes readable when a request arrives, for an event loop to watch; -1 before
+// InstallStopSignals. Whoever watches it reads the byte waiting on it.
+int StopSignalDescriptor();
+
+// Forgets the requests received so far, so that the next one counts as the first again.
+void ResetStopSignals();
+
+}  // namespace kernel

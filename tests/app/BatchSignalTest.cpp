@@ -1,0 +1,209 @@
+// `recmorph --batch` stopped from outside: the first signal stops cleanly and prints the rows, a
+// second one ends the program at once, and the program's death takes its converter with it. Also
+// the stall limit on the command line and inputs that are not regular files.
+//
+// Each case runs a copy of recmorph (a hard link, so that the converters are looked for beside
+// it) in a folder under the build tree, with a stand-in ClipRemuxer script.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "kernel/process.h"
+#include "tests/ProcessGone.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// clang-format off
+constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
+what=$(cat "$1")
+case "$what" in
+  ok)
+    name=$(basename "$1"); name=${name%.tqv}
+    printf '@@[cv]+%s>##<x Progress:100\r\n' "$name"
+    printf 'RIFF' > "$2"
+    exit 0 ;;
+  hang)
+    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
+    exec sleep 1000 ;;
+  ignore)
+    trap '' TERM
+    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
+    exec sleep 1000 ;;
+esac
+exit 1
+)SH";
+// clang-format on
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool WaitUntil(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class BatchSignalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::string(RECMORPH_TEST_DIR) + "/signals-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    std::error_code ec;
+    fs::create_hard_link(RECMORPH_EXE, dir / "recmorph", ec);
+    if (ec) fs::copy_file(RECMORPH_EXE, dir / "recmorph");
+    std::ofstream(dir / "ClipRemuxer") << kStandInClipRemuxer;
+    fs::permissions(dir / "ClipRemuxer", fs::perms::owner_all, fs::perm_options::add);
+  }
+  void TearDown() override {
+    if (recmorph) recmorph->End(100ms);
+    fs::remove_all(dir);
+  }
+  void Recording(const std::string& name, const std::string& content) {
+    std::ofstream(dir / name) << content;
+  }
+  // Starts recmorph --batch with args; standard output and error go to files in the folder.
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{(dir / "recmorph").string(), "--batch"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    kernel::StdHandles h;
+    h.output = out;
+    h.error = err;
+    recmorph = kernel::Process::Spawn(argv, h);
+    ::close(out);
+    ::close(err);
+    ASSERT_NE(recmorph, nullptr);
+  }
+  int PidOf(const std::string& name) {
+    int pid = 0;
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir / (name + ".pid")); }));
+    std::ifstream(dir / (name + ".pid")) >> pid;
+    return pid;
+  }
+  int Finish() { return recmorph->WaitForExitFor(30s); }
+
+  fs::path dir;
+  std::unique_ptr<kernel::Process> recmorph;
+};
+
+struct SignalCase {
+  const char* label;
+  int signal;
+  const char* converter;  // "hang" honours SIGTERM, "ignore" ignores it
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class BatchStopSignal : public BatchSignalTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(BatchStopSignal, StopsCleanlyPrintsTheRowsAndExitsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  Recording("slow.tqv", c.converter);
+  Recording("next.tqv", "ok");
+  Start({(dir / "slow.tqv").string(), (dir / "next.tqv").string()});
+  const int converter = PidOf("slow.tqv");
+  ASSERT_GT(converter, 0);
+  ::kill(recmorph->Id(), c.signal);
+  EXPECT_EQ(Finish(), 128 + c.signal);
+  EXPECT_TRUE(IsProcessGone(converter));
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("转码服务结束..."), std::string::npos) << out;
+  EXPECT_NE(out.find("\nslow.tqv\t×\nnext.tqv\t×\n"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir / "next.avi")) << "a further row was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchStopSignal,
+    testing::Values(SignalCase{"Ctrl-C, converter honours SIGTERM", SIGINT, "hang"},
+                    SignalCase{"SIGTERM, converter honours SIGTERM", SIGTERM, "hang"},
+                    SignalCase{"SIGTERM, converter ignores SIGTERM", SIGTERM, "ignore"},
+                    SignalCase{"SIGHUP, converter ignores SIGTERM", SIGHUP, "ignore"}));
+
+TEST_F(BatchSignalTest, ASecondSignalEndsAtOnceWithTheConverter) {
+  // The converter ignores SIGTERM, so the clean stop would take its 2-second grace.
+  Recording("slow.tqv", "ignore");
+  Start({(dir / "slow.tqv").string()});
+  const int converter = PidOf("slow.tqv");
+  ASSERT_GT(converter, 0);
+  // Two different signals, so that the system cannot merge them into one.
+  ::kill(recmorph->Id(), SIGTERM);
+  ::kill(recmorph->Id(), SIGINT);
+  const int code = Finish();
+  EXPECT_TRUE(code == 128 + SIGTERM || code == 128 + SIGINT) << code;
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
+  // Ended at once: the rows were never printed.
+  EXPECT_EQ(ReadFile(dir / "out").find("slow.tqv\t"), std::string::npos);
+}
+
+TEST_F(BatchSignalTest, KillingRecmorphTakesItsConverterWithIt) {
+  Recording("slow.tqv", "ignore");
+  Start({(dir / "slow.tqv").string()});
+  const int converter = PidOf("slow.tqv");
+  ASSERT_GT(converter, 0);
+  ::kill(recmorph->Id(), SIGKILL);
+  EXPECT_EQ(Finish(), 128 + SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
+}
+
+TEST_F(BatchSignalTest, AFifoOrAFolderIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir / "live.tqv").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.tqv");
+  Recording("next.tqv", "ok");
+  Start({(dir / "live.tqv").string(), (dir / "folder.tqv").string(), (dir / "next.tqv").string()});
+  EXPECT_EQ(Finish(), 1);  // a refused file counts as not converted
+  const std::string err = ReadFile(dir / "err");
+  EXPECT_NE(err.find(dir.string() + "/live.tqv: not a regular file, skipped\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find(dir.string() + "/folder.tqv: not a regular file, skipped\n"),
+            std::string::npos)
+      << err;
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("\nnext.tqv\t√\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("live.tqv\t"), std::string::npos) << out;
+}
+
+TEST_F(BatchSignalTest, StallTimeoutEndsAConverterThatDoesNothing) {
+  Recording("slow.tqv", "hang");
+  Recording("next.tqv", "ok");
+  Start({"--stall-timeout", "1", (dir / "slow.tqv").string(), (dir / "next.tqv").string()});
+  EXPECT_EQ(Finish(), 1);
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("转码任务[slow.tqv]无响应,已停止.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nslow.tqv\t×\nnext.tqv\t√\n"), std::string::npos) << out;
+}
+
+TEST_F(BatchSignalTest, StallTimeoutNeedsWholeSeconds) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--stall-timeout"},
+                                               {"--stall-timeout", "x", "a.tqv"},
+                                               {"--stall-timeout", "-1", "a.tqv"},
+                                               {"--stall-timeout=1.5", "a.tqv"}}) {
+    Start(args);
+    EXPECT_EQ(Finish(), 2);
+    EXPECT_EQ(ReadFile(dir / "err"), "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n");
+  }
+}
+
+}  // namespace
