@@ -78,7 +78,7 @@ status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
 # Ctrl-C (wine turns SIGINT into the console's Ctrl-C event) stops the batch once a conversion has
-# started: the rows are printed and the status is 1.
+# started: the rows are printed and the status is 128 + SIGINT's number, as on Linux.
 rm -f "$rec"/*.avi
 (cd "$rec" && exec "$wine" "$bin/recmorph.exe" --batch "h265_v1.tqv" "监控 3.tqv") \
   >"$work/out.txt" 2>"$work/err.txt" &
@@ -91,7 +91,7 @@ kill -INT "$pid"
 status=0
 wait "$pid" || status=$?
 out=$(tr -d '\r' <"$work/out.txt")
-[ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status, expected 1"
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
 grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
 grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
 echo "batch_e2e: ${#source[@]} recordings converted and checked; Ctrl-C stops the batch"

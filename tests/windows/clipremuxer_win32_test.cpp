@@ -1,6 +1,7 @@
-// ClipRemuxer.exe on Windows: the protocol's CR LF lines, exit codes, the temporary file renamed
-// into place (also over an earlier output), CJK and spaces in names, and a recording past 4 GiB.
-// The AVI files themselves are checked by the end-to-end test with ffprobe.
+// ClipRemuxer.exe on Windows: the protocol's CR LF lines and nothing else on its output, exit
+// codes, the temporary file renamed into place (also over an earlier output), CJK and spaces in
+// names, and a recording past 4 GiB. The AVI files themselves are checked by the end-to-end test
+// with ffprobe.
 #include <gtest/gtest.h>
 
 #include "SparseRecording.h"
@@ -18,8 +19,8 @@ std::filesystem::path Sample(const char* name) {
   return wintest::Path(RECMORPH_SAMPLE_DIR) / name;
 }
 
-// The protocol lines of the output ("@@[cv]" first; the reader's traces are left out), each
-// checked to end in exactly one CR LF.
+// The protocol lines of the output, each checked to start with "@@[cv]" (the reader's traces and
+// FFmpeg's messages never reach the pipe) and to end in exactly one CR LF.
 std::vector<std::string> ProtocolLines(const std::string& output) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -28,7 +29,7 @@ std::vector<std::string> ProtocolLines(const std::string& output) {
     if (lf == std::string::npos) lf = output.size();
     std::string line = output.substr(pos, lf - pos);
     pos = lf + 1;
-    if (line.rfind("@@[cv]", 0) != 0) continue;
+    EXPECT_EQ(line.rfind("@@[cv]", 0), 0u) << line;
     EXPECT_TRUE(lf < output.size() && !line.empty() && line.back() == '\r') << line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     EXPECT_EQ(line.find('\r'), std::string::npos) << line;

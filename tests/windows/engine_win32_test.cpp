@@ -11,6 +11,7 @@
 #include "WinTestSupport.h"
 #include "conversion/ConversionContext.h"
 #include "conversion/ConverterCommand.h"
+#include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
 #include "tools/samplemaker/TqvWriter.h"
 
@@ -38,6 +39,7 @@ class WindowsEngineTest : public ::testing::Test {
     timing.watchdogPeriod = 1000ms;
     timing.readerPace = 1ms;
     timing.stopLimit = 5000ms;
+    timing.stallLimitSeconds = 0;
     m_context = std::make_unique<CConversionContext>(m_host, timing);
     m_context->SetToolFolder(ToolDir().wstring());
     ASSERT_TRUE(m_context->OpenContext());
@@ -66,7 +68,7 @@ class WindowsEngineTest : public ::testing::Test {
     m_host.AddRow(name, RecFolder());
   }
   void RunBatch() {
-    ASSERT_TRUE(m_context->StartBatch());
+    ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (m_context->IsBatchRunning() && std::chrono::steady_clock::now() < deadline) ::Sleep(2);
     ASSERT_FALSE(m_context->IsBatchRunning());
@@ -109,7 +111,7 @@ TEST(ConverterCommandWin32, PlacesAndLinesUseBackslashesAndExe) {
             L"C:\\Program Files\\RecMorph");
   EXPECT_EQ(ClipRemuxerPathIn(L"C:\\tools"), L"C:\\tools\\ClipRemuxer.exe");
   EXPECT_EQ(FindFfmpeg(L"C:\\tools"), L"C:\\tools\\ffmpeg.exe");
-  EXPECT_EQ(OutputPathFor(L"D:\\rec\\", L"cam01.part2.tqv"), L"D:\\rec\\cam01.avi");
+  EXPECT_EQ(OutputPathFor(L"D:\\rec\\", L"cam01.part2.tqv"), L"D:\\rec\\cam01.part2.avi");
   EXPECT_EQ(BuildFfmpegCommand(L"C:\\tools\\ffmpeg.exe", L"D:\\rec\\cam01.tqv.h265",
                                L"D:\\rec\\cam01.avi")
                 .commandLine,

@@ -6,6 +6,8 @@
 //   echo2         copies standard input to standard output until end of data or two lines
 //   sleep <ms>    sleeps, then exits 0
 //   hang          sleeps for ever
+//   spin          uses the processor for ever
+//   holder        starts "hang" through kernel::Process, prints its id, then sleeps for ever
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "kernel/exe_path.h"
+#include "kernel/process.h"
 
 namespace {
 
@@ -42,6 +47,17 @@ int ChildMain(int argc, char** argv) {
     std::exit(0);
   }
   if (cmd == "hang") {
+    for (;;) ::Sleep(1000);
+  }
+  if (cmd == "spin") {
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
+  }
+  if (cmd == "holder") {
+    auto child = kernel::Process::Spawn({kernel::ExecutablePathNarrow(), "--child", "hang"}, {});
+    if (!child) std::exit(95);
+    std::printf("%lu\n", static_cast<unsigned long>(child->Id()));
+    std::fflush(stdout);
     for (;;) ::Sleep(1000);
   }
   std::exit(96);

@@ -1,6 +1,7 @@
 // The kernel layer's Windows backend: pipe, threads, child processes (command-line quoting,
-// standard handles, exit codes, ending, the wait for a child and an event), text conversion with
-// UTF-16, OLE strings, files by UTF-8 name, paths and the system figures. The program also serves
+// standard handles, exit codes, ending the child's job, waits with a limit, processor time), text
+// conversion with UTF-16 and undecodable bytes, OLE strings, files by UTF-8 name (deleting,
+// renaming, kinds), paths and the system figures. The program also serves
 // as the child of the process tests (kernel_win32_main.cpp).
 #include <gtest/gtest.h>
 #include <io.h>
@@ -14,6 +15,8 @@
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
 #include "kernel/file_identity.h"
+#include "kernel/file_kind.h"
+#include "kernel/file_move.h"
 #include "kernel/local_time.h"
 #include "kernel/memory_status.h"
 #include "kernel/ole_string.h"
@@ -140,15 +143,59 @@ TEST(Process, MissingProgramIsNotStarted) {
   EXPECT_EQ(error, ENOENT);
 }
 
-TEST(Process, WaitForProcessAndEventConsumesTheSignalOnlyWithTheChildsEnd) {
-  kernel::Event done(kernel::Event::ResetPolicy::kAutomatic,
-                     kernel::Event::InitialState::kNotSignaled);
-  auto child = kernel::Process::Spawn({Self(), "--child", "sleep", "200"}, {});
+TEST(Process, WaitWithALimitAndThePoliteEndAndProcessorTime) {
+  auto child = kernel::Process::Spawn({Self(), "--child", "spin"}, {});
   ASSERT_TRUE(child);
-  done.Signal();
-  kernel::WaitForProcessAndEvent(*child, done);
-  EXPECT_EQ(child->GetExitCode(), 0);
-  EXPECT_FALSE(done.IsSignaled());
+  EXPECT_EQ(child->WaitForExitFor(20ms), kernel::kStillActive);
+  // A spinning child's processor time grows; the deadline only bounds a broken clock.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (child->CpuTime() <= 0ns && std::chrono::steady_clock::now() < deadline) {
+    child->WaitForExitFor(10ms);
+  }
+  EXPECT_GT(child->CpuTime(), 0ns);
+  EXPECT_TRUE(child->RequestEnd());
+  EXPECT_EQ(child->WaitForExitFor(30s), 128 + 15);
+  EXPECT_FALSE(child->RequestEnd());
+  EXPECT_EQ(child->CpuTime(), -1ns);
+  EXPECT_EQ(child->End(1s), 128 + 15);
+}
+
+// A "--child holder" process started without a job of ours, and the id of the child it started.
+struct Holder {
+  PROCESS_INFORMATION pi{};
+  DWORD grandchild = 0;
+};
+
+TEST(Process, TheChildsJobEndsWithItsHolder) {
+  auto pipe = kernel::Pipe::Create();
+  ASSERT_TRUE(pipe);
+  HANDLE write = reinterpret_cast<HANDLE>(::_get_osfhandle(pipe->WriteFd()));
+  ::SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  std::wstring line = L"\"" + kernel::ExecutablePath() + L"\" --child holder";
+  Holder holder;
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &si, &holder.pi));
+  ::CloseHandle(holder.pi.hThread);
+  std::string text;
+  char c = 0;
+  std::size_t got = 0;
+  while (text.find('\n') == std::string::npos && pipe->Read(&c, 1, got) && got == 1) text += c;
+  holder.grandchild = static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+  ASSERT_NE(holder.grandchild, 0u) << text;
+  HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, holder.grandchild);
+  ASSERT_NE(grandchild, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(grandchild, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // The holder ends without running any code of its own; its child must end with it.
+  ::TerminateProcess(holder.pi.hProcess, 1);
+  ::WaitForSingleObject(holder.pi.hProcess, INFINITE);
+  EXPECT_EQ(::WaitForSingleObject(grandchild, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  ::CloseHandle(grandchild);
+  ::CloseHandle(holder.pi.hProcess);
 }
 
 struct RoundTrip {
@@ -173,8 +220,26 @@ TEST(TextConv, InvalidInputIsReplacedOrRefused) {
   const std::wstring lone = L"a\xD800z";
   EXPECT_FALSE(kernel::WideToNarrow(lone).has_value());
   EXPECT_EQ(kernel::WideToNarrowLossy(lone), "a\xEF\xBF\xBDz");
-  const std::wstring decoded = kernel::NarrowToWide("a\xFFz");
-  EXPECT_EQ(decoded, L"a\xFFFDz");
+}
+
+TEST(TextConv, UndecodableBytesAreCarriedAndComeBackExactly) {
+  struct Row {
+    std::string narrow;
+    std::wstring wide;
+  };
+  const Row table[] = {
+      {"a\xFFz", L"a\xDCFFz"},
+      {"\xC9\xE3\xCF\xF1.tqv", L"\xDCC9\xDCE3\xDCCF\xDCF1.tqv"},  // GBK bytes
+      {"\xF0\x9F\x98\x80\xFF", L"\xD83D\xDE00\xDCFF"},            // a pair, then a lone byte
+      {"\xE6\x91", L"\xDCE6\xDC91"},                              // a cut-off sequence
+      {"\xC0\xAF", L"\xDCC0\xDCAF"},                              // an overlong form
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(kernel::NarrowToWide(row.narrow), row.wide) << row.narrow;
+    EXPECT_EQ(kernel::WideToNarrow(row.wide).value_or("<none>"), row.narrow);
+  }
+  EXPECT_EQ(kernel::WideToNarrowLossy(L"a\xDCFFz"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(kernel::DisplayText(L"a\xDCFF\xD83D\xDE00\xD800z"), L"a\xFFFD\xD83D\xDE00\xFFFDz");
 }
 
 TEST(OleString, KeepsLengthAndEmbeddedZerosAndZeroFills) {
@@ -207,6 +272,35 @@ TEST(Files, DeleteAndIdentityWorkOnCjkNames) {
   EXPECT_FALSE(kernel::DeleteFileNarrow(wintest::Utf8(a)));
   EXPECT_FALSE(kernel::IsSameFile(wintest::Utf8(a), wintest::Utf8(b)));
   EXPECT_TRUE(kernel::DeleteFileWide(b.wstring()));
+}
+
+TEST(Files, MoveReplacesAndKindsAreTold) {
+  wintest::TempDir dir;
+  const auto a = dir.path() / L"录像 一.avi";
+  const auto b = dir.path() / L"录像 二.avi";
+  wintest::WriteFile(a, "new");
+  wintest::WriteFile(b, "old");
+  EXPECT_TRUE(kernel::PathExistsWide(b.wstring()));
+  EXPECT_TRUE(kernel::MoveFileReplacingWide(a.wstring(), b.wstring()));
+  EXPECT_FALSE(kernel::PathExistsWide(a.wstring()));
+  EXPECT_EQ(wintest::ReadFile(b), "new");
+  EXPECT_FALSE(kernel::MoveFileReplacingWide(a.wstring(), b.wstring()));
+
+  EXPECT_EQ(kernel::KindOfPath(wintest::Utf8(b)), kernel::FileKind::kRegular);
+  EXPECT_EQ(kernel::KindOfPath(dir.utf8()), kernel::FileKind::kFolder);
+  EXPECT_EQ(kernel::KindOfPath(wintest::Utf8(a)), kernel::FileKind::kMissing);
+  EXPECT_EQ(kernel::KindOfPath("NUL"), kernel::FileKind::kOther);
+  kernel::FileKind kind = kernel::FileKind::kMissing;
+  const int fd = kernel::OpenRegularFileForReading(wintest::Utf8(b), &kind);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(kind, kernel::FileKind::kRegular);
+  char buf[8] = {};
+  EXPECT_EQ(::_read(fd, buf, sizeof buf), 3);
+  ::_close(fd);
+  EXPECT_EQ(kernel::OpenRegularFileForReading(dir.utf8(), &kind), -1);
+  EXPECT_EQ(kind, kernel::FileKind::kFolder);
+  EXPECT_EQ(kernel::OpenRegularFileForReading("NUL", &kind), -1);
+  EXPECT_EQ(kind, kernel::FileKind::kOther);
 }
 
 TEST(Path, ProgramsEndInExeAndPathsBecomeAbsolute) {
