@@ -1,7 +1,8 @@
 // recmorph.exe: the program's entry point on Windows, where this build has the batch command and
 // no window yet.
 //
-//   recmorph --batch FILE...    converts without a window (app/BatchCommand.h)
+//   recmorph --batch [--stall-timeout SECONDS] FILE...
+//                               converts without a window (app/BatchCommand.h)
 //   recmorph --version          the version record
 //   recmorph --help             the options
 //
@@ -23,16 +24,21 @@ namespace {
 
 void PrintHelp(std::FILE* out) {
   std::fprintf(out,
-               "usage: recmorph --batch FILE...\n"
+               "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n"
                "       recmorph --version | --help\n"
                "\n"
                "%s turns TQV recordings (*.tqv) into AVI files.\n"
                "\n"
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
                "                   standard output, then one line per file with its status\n"
-               "                   (exit status 0 when every file was converted)\n"
+               "                   (exit status 0 when every file was converted; Ctrl-C or\n"
+               "                   Ctrl-Break stop it with 130)\n"
+               "  --stall-timeout SECONDS\n"
+               "                   end a converter that has done nothing for this long\n"
+               "                   (default 300; 0 turns the check off)\n"
                "  --version        print the version and the product name\n"
-               "  --help           print this help\n",
+               "  --help           print this help\n"
+               "  --               treat every later argument as a FILE\n",
                kProductName);
 }
 
