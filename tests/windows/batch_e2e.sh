@@ -18,12 +18,12 @@ declare -A source=(
   ["摄像机 二号.tqv"]=h265_v2.tqv
   ["监控 3.tqv"]=h265_v3.tqv
 )
-# The AVI each recording gives (the name up to its first dot) and the codec it must hold: stream
+# The AVI each recording gives (the name without its last extension) and the codec it must hold: stream
 # copy keeps H.264; ffmpeg's default for AVI is MPEG-4 Part 2.
 declare -A avi=(
   ["h264_v1.tqv"]="h264_v1.avi h264"
   ["摄像机 一号.tqv"]="摄像机 一号.avi h264"
-  ["cam 03.part2.tqv"]="cam 03.avi h264"
+  ["cam 03.part2.tqv"]="cam 03.part2.avi h264"
   ["h265_v1.tqv"]="h265_v1.avi mpeg4"
   ["摄像机 二号.tqv"]="摄像机 二号.avi mpeg4"
   ["监控 3.tqv"]="监控 3.avi mpeg4"

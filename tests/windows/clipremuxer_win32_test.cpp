@@ -19,8 +19,9 @@ std::filesystem::path Sample(const char* name) {
   return wintest::Path(RECMORPH_SAMPLE_DIR) / name;
 }
 
-// The protocol lines of the output, each checked to start with "@@[cv]" (the reader's traces and
-// FFmpeg's messages never reach the pipe) and to end in exactly one CR LF.
+// The "@@[cv]" lines of the output. Every line is checked to be a protocol line ("@@[cv]" or the
+// "ClipRemuxer: " summary; the reader's traces and FFmpeg's messages never reach the pipe) and to
+// end in exactly one CR LF.
 std::vector<std::string> ProtocolLines(const std::string& output) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -29,11 +30,11 @@ std::vector<std::string> ProtocolLines(const std::string& output) {
     if (lf == std::string::npos) lf = output.size();
     std::string line = output.substr(pos, lf - pos);
     pos = lf + 1;
-    EXPECT_EQ(line.rfind("@@[cv]", 0), 0u) << line;
+    EXPECT_TRUE(line.rfind("@@[cv]", 0) == 0 || line.rfind("ClipRemuxer: ", 0) == 0) << line;
     EXPECT_TRUE(lf < output.size() && !line.empty() && line.back() == '\r') << line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     EXPECT_EQ(line.find('\r'), std::string::npos) << line;
-    lines.push_back(line);
+    if (line.rfind("@@[cv]", 0) == 0) lines.push_back(line);
   }
   return lines;
 }
