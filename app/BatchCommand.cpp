@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "app/BatchHost.h"
+#include "conversion/BatchReport.h"
 #include "kernel/console.h"
 #include "kernel/file_kind.h"
 #include "kernel/path.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "ui/ProcessLocale.h"
+#include "ui/RecordingPaths.h"
 
 namespace {
 
@@ -33,12 +35,14 @@ bool ParseSeconds(const std::string& text, std::int64_t& seconds) {
 }  // namespace
 
 const char* BatchUsage() {
-  return "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n";
+  return "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE.csv|FILE.json] "
+         "FILE...\n";
 }
 
 int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& toolFolder) {
   ConversionTiming timing = ConversionTiming::Real();
   std::vector<std::string> files;
+  std::string report;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -53,6 +57,22 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     } else if (!optionsEnded && a.rfind("--stall-timeout=", 0) == 0) {
       if (!ParseSeconds(a.substr(16), timing.stallLimitSeconds)) {
         std::fputs(BatchUsage(), stderr);
+        return 2;
+      }
+    } else if (!optionsEnded && (a == "--report" || a.rfind("--report=", 0) == 0)) {
+      if (a == "--report") {
+        if (i + 1 >= args.size()) {
+          std::fputs(BatchUsage(), stderr);
+          return 2;
+        }
+        report = args[++i];
+      } else {
+        report = a.substr(9);
+      }
+      // The format is known before anything is converted, so a misspelt name costs no batch.
+      if (CBatchReport::FormatOf(kernel::NarrowToWide(report)) == CBatchReport::Format::kUnknown) {
+        std::fprintf(stderr, "recmorph: %s: the report's name must end in .csv or .json\n",
+                     report.c_str());
         return 2;
       }
     } else if (a.empty()) {
@@ -74,15 +94,26 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
   bool anyRefused = false;
   for (const std::string& file : files) {
     const kernel::FileKind kind = kernel::KindOfPath(file);
-    if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
+    if (kind == kernel::FileKind::kOther) {
       std::fprintf(stderr, "recmorph: %s: not a regular file, skipped\n", file.c_str());
       anyRefused = true;
       continue;
     }
-    const std::wstring fullPath = kernel::AbsolutePath(file);
-    if (!host.AddRecordingPath(fullPath)) {
-      std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
-                   file.c_str());
+    std::vector<std::wstring> fullPaths;
+    if (kind == kernel::FileKind::kFolder) {
+      // A folder stands for the recordings in it and its subfolders, in path order.
+      fullPaths = ExpandRecordingPaths({kernel::NarrowToWide(file)}, false, nullptr);
+      if (fullPaths.empty()) {
+        std::fprintf(stderr, "recmorph: %s: no *.tqv recordings in this folder\n", file.c_str());
+      }
+    } else {
+      fullPaths.push_back(kernel::AbsolutePath(file));
+    }
+    for (const std::wstring& fullPath : fullPaths) {
+      if (!host.AddRecordingPath(fullPath)) {
+        std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
+                     kernel::WideToNarrowLossy(fullPath).c_str());
+      }
     }
   }
 
@@ -97,6 +128,14 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     if (host.RowStatus(row) != L"√") allConverted = false;
   }
   std::fflush(stdout);
+  // The report comes last: whatever happens to it, the rows above are out already.
+  bool reportWritten = true;
+  if (!report.empty() && ran) {
+    std::string error;
+    reportWritten = CBatchReport::Save(kernel::NarrowToWide(report), host.Records(), &error);
+    if (!reportWritten) std::fprintf(stderr, "recmorph: %s\n", error.c_str());
+  }
   if (stopSignal != 0) return 128 + stopSignal;
+  if (!reportWritten) return 3;
   return allConverted ? 0 : 1;
 }

@@ -89,7 +89,7 @@ void CBatchHost::Post(std::function<void()> task) {
 }
 
 void CBatchHost::PostBatchStart() {
-  Post([] {});  // no buttons
+  Post([this] { m_records.clear(); });  // no buttons; a new report
 }
 
 void CBatchHost::PostRowStart(int row) {
@@ -117,4 +117,8 @@ void CBatchHost::PostItemStatus(BSTR name, BSTR status) {
     const int row = m_index.FindStatusRow(TextOf(nameHolder.get()));
     if (row >= 0 && m_index.AcceptsStatus(row)) m_rows[row].status = TextOf(statusHolder.get());
   });
+}
+
+void CBatchHost::PostRowRecord(BatchReportRow record) {
+  Post([this, record = std::move(record)]() mutable { m_records.push_back(std::move(record)); });
 }

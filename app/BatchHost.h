@@ -46,6 +46,8 @@ class CBatchHost : public IConversionHost {
   int RowCount() const { return static_cast<int>(m_rows.size()); }
   const std::wstring& RowName(int row) const { return m_rows[row].name; }
   const std::wstring& RowStatus(int row) const { return m_rows[row].status; }
+  // The batch report's records of the last batch, one per row, in row order.
+  const std::vector<BatchReportRow>& Records() const { return m_records; }
 
   // IConversionHost: any engine thread; each call queues a task for RunBatch's thread.
   void PostBatchStart() override;
@@ -54,6 +56,7 @@ class CBatchHost : public IConversionHost {
   void PostBatchEnd() override;
   void PostLogLine(BSTR line) override;
   void PostItemStatus(BSTR name, BSTR status) override;
+  void PostRowRecord(BatchReportRow record) override;
 
   // Writes a log line as the batch command shows it (for tests).
   static void WriteLogLine(std::FILE* out, const std::wstring& line);
@@ -77,6 +80,7 @@ class CBatchHost : public IConversionHost {
 
   // Main thread only:
   std::vector<Row> m_rows;
+  std::vector<BatchReportRow> m_records;
   CFileRowIndex m_index;
 
   // Last, so that it is destroyed first: its destructor stops the engine's threads, which may

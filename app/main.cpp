@@ -1,7 +1,7 @@
 // recmorph: the program's entry point.
 //
 //   recmorph [FILE...]          the main dialog, with the given recordings listed
-//   recmorph --batch [--stall-timeout SECONDS] FILE...
+//   recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...
 //                               converts without a window (app/BatchCommand.h)
 //   recmorph --version          the version record
 //   recmorph --help             the options
@@ -24,20 +24,24 @@ namespace {
 void PrintHelp(std::FILE* out) {
   std::fprintf(out,
                "usage: recmorph [FILE...]\n"
-               "       recmorph --batch [--stall-timeout SECONDS] FILE...\n"
+               "       recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...\n"
                "       recmorph --version | --help\n"
                "\n"
                "%s turns TQV recordings (*.tqv) into AVI files.\n"
                "\n"
                "  FILE...          open the window with these recordings listed; a folder\n"
-               "                   stands for the *.tqv files in it\n"
+               "                   stands for the *.tqv files in it and its subfolders\n"
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
-               "                   standard output, then one line per file with its status\n"
+               "                   standard output, then one line per file with its status;\n"
+               "                   a folder stands for the *.tqv files in it and below\n"
                "                   (exit status 0 when every file was converted; Ctrl-C,\n"
                "                   SIGTERM or SIGHUP stop it with 128 + the signal's number)\n"
                "  --stall-timeout SECONDS\n"
                "                   end a converter that has done nothing for this long\n"
                "                   (default 300; 0 turns the check off)\n"
+               "  --report FILE    after the batch, write its report (both files' sizes and\n"
+               "                   SHA-256, route, the AVI's check, times, outcome) to FILE,\n"
+               "                   as CSV or JSON by its extension (.csv, .json)\n"
                "  --version        print the version and the product name\n"
                "  --help           print this help\n"
                "  --               treat every later argument as a FILE\n",

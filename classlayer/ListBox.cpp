@@ -1,7 +1,9 @@
 #include "classlayer/ListBox.h"
 
 #include <QListWidget>
+#include <QMenu>
 
+#include "classlayer/ItemViewHooks.h"
 #include "classlayer/WindowTypes.h"
 #include "kernel/text_conv.h"
 
@@ -50,4 +52,12 @@ std::wstring CListBox::GetText(int index) const {
   QListWidget* l = List();
   if (l == nullptr || index < 0 || index >= l->count()) return {};
   return l->item(index)->text().toStdWString();
+}
+
+void CListBox::SetToolTipHandler(ToolTipHandler handler) {
+  if (QListWidget* l = List()) CItemViewHooks::Of(l)->SetTipHandler(std::move(handler));
+}
+
+void CListBox::SetContextMenuHandler(ContextMenuHandler handler) {
+  if (QListWidget* l = List()) CItemViewHooks::Of(l)->SetMenuHandler(std::move(handler));
 }

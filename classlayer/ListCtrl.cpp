@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
+#include "classlayer/CellDelegate.h"
+#include "classlayer/ItemViewHooks.h"
 #include "kernel/text_conv.h"
 
 namespace {
@@ -180,4 +182,60 @@ void CListCtrl::SetSelectedRow(int row) {
   if (row < 0 || row >= t->rowCount() || t->columnCount() == 0) return;
   t->selectionModel()->select(t->model()->index(row, 0),
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+namespace {
+
+// The table's cell delegate, installed on first use.
+CCellDelegate* CellDelegateOf(QTableWidget* t) {
+  if (auto* d = dynamic_cast<CCellDelegate*>(t->itemDelegate())) return d;
+  auto* d = new CCellDelegate(t);
+  t->setItemDelegate(d);
+  return d;
+}
+
+}  // namespace
+
+void CListCtrl::SetColumnProgressBars(int col, bool on) {
+  QTableWidget* t = Table();
+  if (t == nullptr || col < 0) return;
+  CellDelegateOf(t)->SetProgressColumn(col, on);
+  t->viewport()->update();
+}
+
+bool CListCtrl::SetItemMark(int row, int col, CellMark mark) {
+  QTableWidget* t = Table();
+  if (t == nullptr || row < 0 || row >= t->rowCount() || col < 0 || col >= t->columnCount()) {
+    return false;
+  }
+  CellDelegateOf(t);
+  if (t->item(row, col) == nullptr) SetItemText(row, col, std::wstring());
+  QTableWidgetItem* cell = t->item(row, col);
+  const int value = mark == CellMark::kSuccess ? 1 : mark == CellMark::kFailure ? 2 : 0;
+  if (cell->data(CCellDelegate::kMarkRole).toInt() != value) {
+    cell->setData(CCellDelegate::kMarkRole, value == 0 ? QVariant() : QVariant(value));
+  }
+  return true;
+}
+
+CListCtrl::CellMark CListCtrl::GetItemMark(int row, int col) const {
+  QTableWidget* t = Table();
+  QTableWidgetItem* cell = t != nullptr ? t->item(row, col) : nullptr;
+  if (cell == nullptr) return CellMark::kNone;
+  switch (cell->data(CCellDelegate::kMarkRole).toInt()) {
+    case 1:
+      return CellMark::kSuccess;
+    case 2:
+      return CellMark::kFailure;
+    default:
+      return CellMark::kNone;
+  }
+}
+
+void CListCtrl::SetInfoTipHandler(InfoTipHandler handler) {
+  if (QTableWidget* t = Table()) CItemViewHooks::Of(t)->SetTipHandler(std::move(handler));
+}
+
+void CListCtrl::SetContextMenuHandler(ContextMenuHandler handler) {
+  if (QTableWidget* t = Table()) CItemViewHooks::Of(t)->SetMenuHandler(std::move(handler));
 }

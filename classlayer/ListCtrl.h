@@ -4,8 +4,14 @@
 // never interprets; whoever puts data there owns what it points to. Column formats (left, centre,
 // right) apply to the header and to every cell of the column. Rows keep the order they were
 // inserted in; the list is never sorted. GUI thread only (see CWnd).
+//
+// Beyond text, a cell can be drawn as a progress bar (SetColumnProgressBars) or carry a success
+// or failure mark (SetItemMark); either way its text stays exactly what SetItemText set, for
+// GetItemText, copying and accessibility. A row can show a tooltip and offer a context menu
+// through callbacks that the list keeps for as long as its control exists.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "classlayer/WindowTypes.h"
@@ -45,6 +51,24 @@ class CListCtrl : public CWnd {
   int GetNextItem(int start, UINT flags) const;
   // Selects row (or clears the selection with -1). The list holds at most one selected row.
   void SetSelectedRow(int row);
+
+  // In column col, a cell whose text is a whole number from 0 to 99 ("0".."99") is drawn as a
+  // progress bar filled to that percentage with the number on it; other texts stay text.
+  void SetColumnProgressBars(int col, bool on);
+  // How a cell shows that its row ended: success or failure, in colours that follow the desktop
+  // theme (light or dark). The text is not changed.
+  enum class CellMark { kNone, kSuccess, kFailure };
+  bool SetItemMark(int row, int col, CellMark mark);
+  CellMark GetItemMark(int row, int col) const;
+
+  // Asked for a row's tooltip each time the pointer rests on it; an empty answer shows none.
+  // Plain text; a line feed starts a new line.
+  using InfoTipHandler = std::function<std::wstring(int row)>;
+  void SetInfoTipHandler(InfoTipHandler handler);
+  // Called on a right click (or the menu key) with the row under the pointer (the focused row
+  // for the key), or -1 below the last row, and the screen position where a menu belongs.
+  using ContextMenuHandler = std::function<void(int row, int screenX, int screenY)>;
+  void SetContextMenuHandler(ContextMenuHandler handler);
 
  private:
   QTableWidget* Table() const;

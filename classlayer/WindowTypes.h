@@ -98,4 +98,9 @@ constexpr UINT MB_ICONINFORMATION = 0x0040u;
 
 // Menu item flags.
 constexpr UINT MF_STRING = 0x0000u;
+constexpr UINT MF_GRAYED = 0x0001u;
 constexpr UINT MF_SEPARATOR = 0x0800u;
+
+// Pop-up menu flags.
+constexpr UINT TPM_RIGHTBUTTON = 0x0002u;
+constexpr UINT TPM_RETURNCMD = 0x0100u;

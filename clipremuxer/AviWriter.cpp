@@ -77,6 +77,9 @@ bool CAviWriter::Open(int fd, const AviStreamSetup& setup) {
   }
   m_pFormat->pb = m_pIo;
   m_pFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // By default the muxer flushes its I/O buffer after every packet, which makes one write per
+  // frame; the file is read by nobody until it is finished, so the buffer goes out only when full.
+  m_pFormat->flush_packets = 0;
 
   m_pStream = avformat_new_stream(m_pFormat, nullptr);
   if (m_pStream == nullptr) return false;

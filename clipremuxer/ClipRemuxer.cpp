@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "clipremuxer/AviVerifier.h"
 #include "clipremuxer/AviWriter.h"
 #include "clipremuxer/FrameRateEstimator.h"
 #include "clipremuxer/H264Classifier.h"
@@ -18,6 +19,7 @@
 #include "clipremuxer/StreamParameters.h"
 #include "kernel/file_errors.h"
 #include "kernel/file_identity.h"
+#include "recording/Sha256.h"
 #include "recording/TQVFileReader.h"
 
 namespace clipremuxer {
@@ -65,7 +67,8 @@ bool GrewSince(const std::string& path, std::int64_t startSize) {
 
 }  // namespace
 
-CClipRemuxer::CClipRemuxer(CProtocolWriter& protocol) : m_protocol(protocol) {
+CClipRemuxer::CClipRemuxer(CProtocolWriter& protocol, RemuxOptions options)
+    : m_protocol(protocol), m_options(options) {
   m_candidates.push_back(std::make_unique<CH264Classifier>());
   m_candidates.push_back(std::make_unique<CHevcClassifier>());
   m_candidates.push_back(std::make_unique<CMpeg4Classifier>());
@@ -201,6 +204,22 @@ int CClipRemuxer::StartWriting() {
   return 0;
 }
 
+int CClipRemuxer::ReadBack() {
+  const int fd = m_pFile->GetFd();
+  if (m_options.verify) {
+    // Every frame written, and every gap filled with an empty chunk, is one entry of the index.
+    const AviCheck check = CAviVerifier::Verify(fd, m_counts.written + m_counts.dropped);
+    if (!check.sound) return Fail("输出文件校验失败(" + check.reason + ")", m_strOutputName);
+    m_protocol.Fact("avi " + CAviVerifier::Describe(check));
+  }
+  if (m_options.hash) {
+    const std::string digest = Sha256OfFd(fd);
+    if (digest.empty()) return Fail("无法读回输出文件" + Reason(errno), m_strOutputName);
+    m_protocol.Fact("sha256 " + digest);
+  }
+  return 0;
+}
+
 int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   m_strRecordingName = CProtocolWriter::FileName(recording);
   m_strOutputName = CProtocolWriter::FileName(output);
@@ -284,6 +303,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   if (!m_pWriter->Finish()) return FailWrite();
   m_pWriter.reset();
   if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
+  if (const int failed = ReadBack(); failed != 0) return failed;
   if (!m_pFile->Commit()) return Fail("无法保存输出文件" + Reason(errno), m_strOutputName);
 
   m_protocol.Info("ClipRemuxer: " + m_strSetup + ", " + std::to_string(m_counts.written) +

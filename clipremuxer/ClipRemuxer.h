@@ -7,6 +7,10 @@
 // is known from their stamps; after that each frame goes to the file as it is read, so memory
 // stays bounded whatever the recording's size.
 //
+// Before the AVI is renamed into place it is read back: its headers and indexes are checked
+// (CAviVerifier) against the frames written, and its SHA-256 is taken. Both go to the tool as
+// "@@[cv]=" lines before the final progress report; a file that fails the check is an error.
+//
 // Progress, errors and a closing summary go out through the protocol writer; a failed run leaves
 // no output behind, and an earlier file of the output's name stays as it was.
 //
@@ -35,6 +39,11 @@ struct RemuxCounts {
   std::int64_t keys = 0;     // key frames among the written ones
 };
 
+struct RemuxOptions {
+  bool verify = true;  // read the AVI's headers and indexes back before it goes into place
+  bool hash = true;    // take the AVI's SHA-256 before it goes into place
+};
+
 class CClipRemuxer {
  public:
   // Frames held back for the frame-rate estimate, and the byte limit on them.
@@ -43,7 +52,7 @@ class CClipRemuxer {
   // A gap of stamps is filled with at most this many seconds of empty chunks.
   static constexpr int kMaxDropSeconds = 10;
 
-  explicit CClipRemuxer(CProtocolWriter& protocol);
+  explicit CClipRemuxer(CProtocolWriter& protocol, RemuxOptions options = {});
   ~CClipRemuxer();
 
   // Converts recording into output. Answers 0 on success (after "Progress:100") and 1 on any
@@ -62,7 +71,11 @@ class CClipRemuxer {
   int StartWriting();
   bool WriteTimedFrame(TimedFrame&& frame, std::int64_t index);
 
+  // Reads the finished temporary file back (options permitting); 0, or the failure's code.
+  int ReadBack();
+
   CProtocolWriter& m_protocol;
+  const RemuxOptions m_options;
   std::string m_strRecordingName;
   std::string m_strOutputName;
   std::vector<std::unique_ptr<CPayloadClassifier>> m_candidates;

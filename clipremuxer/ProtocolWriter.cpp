@@ -11,6 +11,7 @@ namespace {
 
 const char kProgressPrefix[] = "@@[cv]+";
 const char kErrorPrefix[] = "@@[cv]-";
+const char kFactPrefix[] = "@@[cv]=";
 
 }  // namespace
 
@@ -57,6 +58,10 @@ void CProtocolWriter::Error(const std::string& message, const std::string& fileN
   const std::string head = kErrorPrefix + message + ": ";
   const std::size_t room = kMaxLine - 2 > head.size() ? kMaxLine - 2 - head.size() : 0;
   WriteLine(head + FitUtf8(EscapeControlBytes(fileName), room));
+}
+
+void CProtocolWriter::Fact(const std::string& text) {
+  WriteLine(FitUtf8(kFactPrefix + EscapeControlBytes(text), kMaxLine - 2));
 }
 
 void CProtocolWriter::Info(const std::string& text) {

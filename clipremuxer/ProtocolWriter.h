@@ -5,6 +5,10 @@
 //   "@@[cv]+" NAME ">##<" "Progress:" VALUE   progress; VALUE the whole percentage, only when it
 //                                              changes; "100" once, when the output is complete
 //   "@@[cv]-" MESSAGE                          an error; the conversion is over
+//   "@@[cv]=" KEY " " VALUE                    a fact about the finished AVI, before the final
+//                                              progress report: "avi" with the read-back's
+//                                              line (CAviVerifier::Describe), "sha256" with
+//                                              the digest
 //   anything else                              information the tool ignores
 //
 // NAME is the recording's file name without its folder, cut before its first ".tqv" in any case,
@@ -42,6 +46,8 @@ class CProtocolWriter {
   // Reports an error: message (UTF-8), then ": " and the file name, shortened at a character
   // boundary when the line would pass kMaxLine bytes.
   void Error(const std::string& message, const std::string& fileName);
+  // Writes a fact line: "@@[cv]=" and text (shortened like an error).
+  void Fact(const std::string& text);
   // Writes an informational line (shortened like an error).
   void Info(const std::string& text);
 

@@ -1,24 +1,92 @@
 // ClipRemuxer RECORDING OUTPUT: the companion converter. Rewraps the video of a TQV recording
 // into an AVI file without re-encoding, reporting progress and errors on standard output in the
-// line protocol the tool reads (see ProtocolWriter.h).
+// line protocol the tool reads (see ProtocolWriter.h). The AVI is read back (headers, indexes,
+// SHA-256) before it goes into place; --no-verify and --no-hash, before RECORDING, leave that
+// out (for measuring what it costs).
 //
-// Exit codes: 0 success, 1 conversion failed (after its error line), 2 wrong arguments.
+// ClipRemuxer --verify FILE [--frames N]: checks an AVI from its headers and indexes
+// (CAviVerifier) and prints one line: "OK CODEC WxH, F frames, S s, B bytes, sha256 HEX" for a
+// sound file (holding N frames, when N is given), "FAIL REASON" for any other.
+//
+// Exit codes: 0 success (a sound file), 1 conversion failed (after its error line) or the file is
+// not sound, 2 wrong arguments.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "clipremuxer/AviVerifier.h"
 #include "clipremuxer/ClipRemuxer.h"
 #include "clipremuxer/ProtocolWriter.h"
 #include "kernel/console.h"
+#include "recording/Sha256.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ClipRemuxer [--no-verify] [--no-hash] RECORDING OUTPUT\n"
+               "       ClipRemuxer --verify FILE [--frames N]\n");
+  return 2;
+}
+
+int Verify(const char* path, long long expected) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    std::printf("FAIL 无法打开文件\n");
+    return 1;
+  }
+  const clipremuxer::AviCheck check = clipremuxer::CAviVerifier::Verify(fd, expected);
+  std::string line = clipremuxer::CAviVerifier::Describe(check);
+  std::string digest;
+  if (check.sound) {
+    digest = Sha256OfFd(fd);
+    if (digest.empty()) line = "无法读取文件";
+  }
+  ::close(fd);
+  const bool sound = check.sound && !digest.empty();
+  std::printf("%s %s%s\n", sound ? "OK" : "FAIL", line.c_str(),
+              sound ? (", sha256 " + digest).c_str() : "");
+  return sound ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ClipRemuxer RECORDING OUTPUT\n");
-    return 2;
+  if (argc >= 3 && std::strcmp(argv[1], "--verify") == 0) {
+    long long expected = -1;
+    if (argc == 5 && std::strcmp(argv[3], "--frames") == 0) {
+      char* end = nullptr;
+      expected = std::strtoll(argv[4], &end, 10);
+      if (end == argv[4] || *end != '\0' || expected < 0) return Usage();
+    } else if (argc != 3) {
+      return Usage();
+    }
+    return Verify(argv[2], expected);
   }
+  clipremuxer::RemuxOptions options;
+  int first = 1;
+  for (; first < argc - 2; ++first) {
+    if (std::strcmp(argv[first], "--no-verify") == 0) {
+      options.verify = false;
+    } else if (std::strcmp(argv[first], "--no-hash") == 0) {
+      options.hash = false;
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - first != 2) return Usage();
+  const char* recording = argv[first];
+  const char* output = argv[first + 1];
+
   // A file-size limit must show as a failed write (EFBIG), not end the process; a closed pipe to
   // the tool must not end the conversion either.
   kernel::IgnoreWriteSignals();
@@ -36,7 +104,7 @@ int main(int argc, char** argv) {
     out = kernel::SeparateProtocolOutput();
   }
 
-  clipremuxer::CProtocolWriter protocol(out, argv[1]);
-  clipremuxer::CClipRemuxer remuxer(protocol);
-  return remuxer.Run(argv[1], argv[2]);
+  clipremuxer::CProtocolWriter protocol(out, recording);
+  clipremuxer::CClipRemuxer remuxer(protocol, options);
+  return remuxer.Run(recording, output);
 }

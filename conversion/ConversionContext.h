@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 
+#include "conversion/AviFacts.h"
 #include "conversion/ConversionHost.h"
 #include "conversion/ConversionTiming.h"
 #include "kernel/event.h"
@@ -116,6 +117,8 @@ class CConversionContext : public CProbeTarget {
   friend unsigned OutputReaderThread(CConversionContext* context);
   friend unsigned WatchdogThread(CConversionContext* context);
   friend void WaitForConversion(CConversionContext& c, kernel::Process& child);
+  friend AviFacts VerifyAvi(CConversionContext& c, const std::wstring& clipRemuxer,
+                            const std::wstring& output, std::int64_t frames);
   friend class ConversionContextTest;
 
   // The converter has ended while the worker still waits for it: release the worker. Both monitor
@@ -212,6 +215,12 @@ class CConversionContext : public CProbeTarget {
 
   // An error report ("@@[cv]-") arrived since the worker last cleared the flag (before a launch).
   std::atomic<bool> m_bErrorReported{false};
+  // What the running converter said of its AVI ("@@[cv]=" lines) and its last error report's
+  // message: written by the reader, cleared before a launch and read after the reader has caught
+  // up, by the worker. m_csFacts guards both.
+  std::mutex m_csFacts;
+  AviFacts m_aviFacts;
+  std::wstring m_strLastError;
 
   // Reader catch-up: the worker raises m_nSyncRequest; the reader stores in m_nSyncAck the last
   // request it read before a look that found the pipe empty. m_csSync guards the condition

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "conversion/BatchReport.h"
 #include "kernel/ole_string.h"
 
 // One row of the file list as the host hands it to the engine at batch start. The list cannot
@@ -45,4 +46,9 @@ class IConversionHost {
   virtual void PostLogLine(BSTR line) = 0;
   // WM_ITEM_STATUS: the recording's base name and its new status text.
   virtual void PostItemStatus(BSTR name, BSTR status) = 0;
+
+  // The record of one row of the batch, for the batch report: one per row handed over at batch
+  // start (skipped rows and rows a stop left untouched included), in row order, each before
+  // PostBatchEnd. A host that keeps no report ignores it.
+  virtual void PostRowRecord(BatchReportRow record) { (void)record; }
 };

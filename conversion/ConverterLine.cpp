@@ -6,6 +6,12 @@ ConverterLine ParseConverterLine(std::string_view raw) {
   ConverterLine line;
   // The kind is decided by the first 7 bytes; a shorter line is of no kind.
   if (raw.size() < 7) return line;
+  if (raw.compare(0, 7, "@@[cv]=") == 0) {
+    line.kind = ConverterLine::Kind::kFact;
+    const std::string_view rest = raw.substr(7);
+    line.fact = std::string(rest.substr(0, rest.find('\0')));
+    return line;
+  }
   const bool error = raw.compare(0, 7, "@@[cv]-") == 0;
   const bool progress = !error && raw.compare(0, 7, "@@[cv]+") == 0;
   if (!error && !progress) return line;

@@ -46,8 +46,15 @@ unsigned OutputReaderThread(CConversionContext* context) {
   // Handles one complete line, its line feed included.
   auto handleLine = [&c, &done](std::string_view raw) {
     ConverterLine line = ParseConverterLine(raw);
-    if (line.kind == ConverterLine::Kind::kError) {
+    if (line.kind == ConverterLine::Kind::kFact) {
+      std::lock_guard<std::mutex> lock(c.m_csFacts);
+      TakeAviFact(line.fact, c.m_aviFacts);
+    } else if (line.kind == ConverterLine::Kind::kError) {
       c.PostLog(L"错误信息:" + line.message);
+      {
+        std::lock_guard<std::mutex> lock(c.m_csFacts);
+        c.m_strLastError = line.message;
+      }
       c.m_bErrorReported = true;
       g_bConverting = 0;
       done.Signal();

@@ -1,14 +1,22 @@
+// POSIX: the identity is stat()'s device and inode numbers.
 #include <sys/stat.h>
 
 #include "kernel/file_identity.h"
 
 namespace kernel {
 
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  FileIdentity ia;
+  FileIdentity ib;
+  return GetFileIdentity(a, &ia) && GetFileIdentity(b, &ib) && ia == ib;
 }
 
 }  // namespace kernel

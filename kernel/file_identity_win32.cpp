@@ -7,27 +7,26 @@
 
 namespace kernel {
 
-namespace {
-
-bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
   // No access rights are needed to read a file's identity; FILE_FLAG_BACKUP_SEMANTICS also opens
-  // a folder.
+  // a folder. CreateFileW follows links.
   HANDLE h = ::CreateFileW(NarrowToWide(path).c_str(), 0,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
   ::CloseHandle(h);
-  return ok;
+  if (!ok) return false;
+  identity->device = info.dwVolumeSerialNumber;
+  identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
 }
 
-}  // namespace
-
 bool IsSameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia{};
-  BY_HANDLE_FILE_INFORMATION ib{};
-  return Identify(a, ia) && Identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  FileIdentity ia;
+  FileIdentity ib;
+  return GetFileIdentity(a, &ia) && GetFileIdentity(b, &ib) && ia == ib;
 }
 
 }  // namespace kernel

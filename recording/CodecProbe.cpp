@@ -2,13 +2,18 @@
 // extraction it runs.
 #include "recording/CodecProbe.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "kernel/file_delete.h"
 #include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
+#include "recording/BackgroundSha256.h"
 #include "recording/ProbeTarget.h"
 #include "recording/RowName.h"
 #include "recording/TQVFileReader.h"
@@ -39,7 +44,8 @@ std::string BaseName(const std::string& path, std::size_t lastDot) {
 }  // namespace
 
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed,
-                   bool* created, const std::function<bool()>& stop, bool* stopped) {
+                   bool* created, const std::function<bool()>& stop, bool* stopped,
+                   RecordingFacts* facts) {
   bool verdict = false;
   if (stopped != nullptr) *stopped = false;
   bool failed = false;
@@ -59,7 +65,12 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
       break;
     }
     if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
-    if (IsH265FrameType(type)) verdict = true;
+    if (IsH265FrameType(type)) {
+      verdict = true;
+      if (facts != nullptr && StartsHevcPicture(payload, static_cast<std::size_t>(length))) {
+        ++facts->pictures;
+      }
+    }
     // After the first short write the side file is lost anyway; stop writing to it, but walk on
     // so that the verdict is that of the whole recording.
     if (side != nullptr && !failed) {
@@ -76,9 +87,10 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   return verdict;
 }
 
-bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
-                             bool* sideFileWritten) {
+bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, bool* sideFileWritten,
+                             RecordingFacts* facts) {
   if (sideFileWritten != nullptr) *sideFileWritten = false;
+  if (facts != nullptr) *facts = RecordingFacts{};
   CTQVFileReader reader;
 
   // The narrow path, taken as text: a conversion that fails reads "(null)", and a NUL inside the
@@ -115,15 +127,45 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
   kernel::DeleteFileNarrow(sideFile);
   kernel::DeleteFileNarrow(secondSideFile);
 
+  // The recording's fingerprint is taken from the bytes the walk reads anyway, digested on a thread
+  // of its own, so that the recording is read once.
+  std::unique_ptr<CBackgroundSha256> hash;
+  std::int64_t hashed = 0;
+  if (facts != nullptr) {
+    hash = std::make_unique<CBackgroundSha256>();
+    reader.SetByteSink([&hash, &hashed](const std::uint8_t* data, std::size_t size) {
+      hash->Update(data, size);
+      hashed += static_cast<std::int64_t>(size);
+    });
+  }
   if (!reader.OpenTQVFile(narrow.c_str())) {
     std::printf("[%s:%d]: Open %s failed!\n\n", kProbeName, 569, narrow.c_str());
+    // Not a recording, but a file all the same: its fingerprint still goes on record.
+    if (facts != nullptr) {
+      hash.reset();
+      const int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd >= 0) {
+        std::int64_t size = 0;
+        facts->sha256 = Sha256OfFd(fd, &size);
+        if (!facts->sha256.empty()) facts->size = size;
+        ::close(fd);
+      }
+    }
     return verdict;
   }
   bool writeFailed = false;
   bool created = false;
   bool stopped = false;
   const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
-  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped);
+  verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped, facts);
+  if (facts != nullptr && !stopped) {
+    // Bytes after the last record the walk took (a zero-length record, a broken one) belong to
+    // the file too.
+    if (reader.ReadRestIntoSink()) {
+      facts->sha256 = hash->HexDigest();
+      if (!facts->sha256.empty()) facts->size = hashed;
+    }
+  }
   reader.CloseTQVFile();
   // A stopped probe leaves no partial side file behind.
   if (stopped) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "recording/RecordingFacts.h"
+
 class CTQVFileReader;
 
 // Whether a frame type code marks H.265 video: 32, 33 or 34.
@@ -17,7 +19,7 @@ inline bool IsH265FrameType(std::int32_t type) {
 // writeFailed, when given, is set to whether a write to the side file fell short; created, when
 // given, to whether the side file could be created at all. stop, when given, is asked before every
 // frame: once it answers true the walk ends there, *stopped (when given) is set, and the answer is
-// false.
+// false. facts, when given, has its picture count raised by the H.265 pictures walked.
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
                    bool* created = nullptr, const std::function<bool()>& stop = nullptr,
-                   bool* stopped = nullptr);
+                   bool* stopped = nullptr, RecordingFacts* facts = nullptr);

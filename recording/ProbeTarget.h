@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "recording/RecordingFacts.h"
+
 class CProbeTarget {
  public:
   virtual ~CProbeTarget() = default;
@@ -24,10 +26,12 @@ class CProbeTarget {
   // holds every payload (false also when it could not be created, for example because its name
   // passes the file system's 255-byte limit). A path that names a FIFO, a device or a folder is
   // refused (false) before anything is opened. Once RequestProbeStop() has been called the walk
-  // ends before the next frame, its partial side file is removed, and the answer is false. Runs on
-  // the batch worker's thread.
+  // ends before the next frame, its partial side file is removed, and the answer is false. facts,
+  // when given, receives the recording's size, SHA-256 (of the bytes the walk reads, so the file
+  // is still read once) and H.265 picture count; a file that is no recording is fingerprinted all
+  // the same. Runs on the batch worker's thread.
   static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
-                        bool* sideFileWritten = nullptr);
+                        bool* sideFileWritten = nullptr, RecordingFacts* facts = nullptr);
 
   // The base name of the recording most recently probed. Any thread may read it while the probe
   // replaces it on another.

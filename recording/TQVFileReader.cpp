@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 // Frame heads are read straight into their packed structures.
@@ -12,9 +13,10 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// The stream's buffer. Frame heads are a few bytes each and come out of it; a payload at least
-// this large is read by the C library straight into the caller's buffer.
-constexpr std::size_t kStreamBuffer = 64 * 1024;
+// The stream's buffer: the file is read in pieces of this size, as `dd bs=1M` reads it. Frame heads
+// and payloads come out of it; a payload at least this large is read by the C library straight
+// into the caller's buffer.
+constexpr std::size_t kStreamBuffer = 1 << 20;
 
 // The magic area matches a version when its first nine bytes are the version's text and its NUL.
 bool MagicIs(const char (&magic)[32], const char* text) {
@@ -42,6 +44,8 @@ bool CTQVFileReader::OpenTQVFile(const char* path) {
   // Read-only: a recording on a read-only share, or one without write permission, is perfectly
   // readable, and nothing here ever writes to it.
   m_pFile = std::fopen(path, "rb");
+  m_nPosition = 0;
+  m_nSunk = 0;
   if (m_pFile == nullptr) {
     std::fprintf(stderr, "Open file %s failed.\n", path);
     return false;
@@ -49,7 +53,7 @@ bool CTQVFileReader::OpenTQVFile(const char* path) {
   std::setvbuf(m_pFile, nullptr, _IOFBF, kStreamBuffer);
 
   char magic[32] = {};
-  if (std::fread(magic, 1, sizeof magic, m_pFile) < sizeof magic) {
+  if (Read(magic, sizeof magic) < sizeof magic) {
     std::fprintf(stderr, "Read tqv magic error!\n");
     CloseTQVFile();
     return false;
@@ -86,7 +90,9 @@ bool CTQVFileReader::OpenTQVFile(const char* path) {
 
   // The head includes the magic area, so it is read whole from the start. A stream that cannot
   // seek back cannot give the head either.
-  if (std::fseek(m_pFile, 0, SEEK_SET) != 0 || std::fread(head, 1, headSize, m_pFile) < headSize) {
+  const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
+  if (rewound) m_nPosition = 0;
+  if (!rewound || Read(head, headSize) < headSize) {
     std::fprintf(stderr, "%s", failure);
     CloseTQVFile();
     return false;
@@ -117,7 +123,7 @@ std::uint8_t* CTQVFileReader::ReadPayload(std::int32_t length) {
     // The file is known to hold this many bytes, so the buffer is not larger than it can fill.
     auto* buffer = new (std::nothrow) std::uint8_t[size];
     if (buffer == nullptr) return nullptr;
-    const std::size_t got = std::fread(buffer, 1, size, m_pFile);
+    const std::size_t got = Read(buffer, size);
     m_nBytesLeft -= static_cast<std::int64_t>(got);
     if (got < size) {
       delete[] buffer;
@@ -137,7 +143,7 @@ std::uint8_t* CTQVFileReader::ReadPayload(std::int32_t length) {
     if (have > 0) std::memcpy(grown, data, have);
     delete[] data;
     data = grown;
-    const std::size_t got = std::fread(data + have, 1, want, m_pFile);
+    const std::size_t got = Read(data + have, want);
     have += got;
     if (got < want) break;
   }
@@ -158,13 +164,13 @@ bool CTQVFileReader::ReadFrame(std::int32_t& type, std::uint64_t& stamp, std::in
   std::size_t got = 0;
   if (m_nVersion == 1) {
     TqVideoFrameHead_V1 head{};
-    got = std::fread(&head, 1, sizeof head, m_pFile);
+    got = Read(&head, sizeof head);
     frameType = head.nFrameType;
     frameStamp = head.nStamp;  // 32 bits, widened without sign
     dataLen = head.nDataLen;
   } else if (m_nVersion == 2 || m_nVersion == 3) {
     TqVideoFrameHead_V2 head{};
-    got = std::fread(&head, 1, sizeof head, m_pFile);
+    got = Read(&head, sizeof head);
     frameType = head.nFrameType;
     frameStamp = head.nStamp;
     dataLen = head.nDataLen;
@@ -199,4 +205,33 @@ void CTQVFileReader::CloseTQVFile() {
     std::fclose(m_pFile);
     m_pFile = nullptr;
   }
+}
+
+std::size_t CTQVFileReader::Read(void* buffer, std::size_t size) {
+  const std::size_t got = std::fread(buffer, 1, size, m_pFile);
+  const std::int64_t end = m_nPosition + static_cast<std::int64_t>(got);
+  // Only bytes the sink has not seen yet: the magic area is read twice (once to tell the version,
+  // once as part of the head).
+  if (m_sink && end > m_nSunk) {
+    const std::int64_t skip = m_nSunk - m_nPosition;
+    m_sink(static_cast<const std::uint8_t*>(buffer) + skip,
+           static_cast<std::size_t>(end - m_nSunk));
+    m_nSunk = end;
+  }
+  m_nPosition = end;
+  return got;
+}
+
+void CTQVFileReader::SetByteSink(ByteSink sink) {
+  m_sink = std::move(sink);
+}
+
+bool CTQVFileReader::ReadRestIntoSink() {
+  if (m_pFile == nullptr) return false;
+  constexpr std::size_t kPiece = 1 << 20;
+  std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kPiece]);
+  if (!piece) return false;
+  while (Read(piece.get(), kPiece) == kPiece) {
+  }
+  return std::ferror(m_pFile) == 0;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #pragma pack(push, 1)
@@ -67,6 +68,16 @@ class CTQVFileReader {
   // Closes the stream if one is open; does nothing otherwise.
   void CloseTQVFile();
 
+  // Receives every byte of the file once, in file order, as the reader reads it (the magic area,
+  // read twice, is handed over once). Set it before OpenTQVFile. Used to fingerprint a recording
+  // during the one read of it.
+  using ByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+  void SetByteSink(ByteSink sink);
+  // Reads what is left of the file after the last frame read (bytes after a zero-length record or
+  // a broken one) and hands it to the sink, so that the sink sees the whole file. False when a
+  // read failed.
+  bool ReadRestIntoSink();
+
   // The version the open recognised: 1, 2 or 3.
   int GetVersion() const { return m_nVersion; }
 
@@ -82,6 +93,13 @@ class CTQVFileReader {
   // The file's size when last looked at (-1: no size).
   std::int64_t m_nFileSize = 0;
 
+  // Where the stream stands, and how far the sink has been fed.
+  std::int64_t m_nPosition = 0;
+  std::int64_t m_nSunk = 0;
+  ByteSink m_sink;
+
+  // fread that keeps the position and feeds the sink with the bytes it has not seen.
+  std::size_t Read(void* buffer, std::size_t size);
   // Whether the rest of the file can supply length more bytes.
   bool PayloadFits(std::int32_t length);
   // Reads a payload of length bytes into a new[] buffer of that size; null when it falls short.

@@ -5,10 +5,11 @@ set -euo pipefail
 
 RECMORPH_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  desktop-file-utils shared-mime-info
+  desktop-file-utils shared-mime-info dbus
   libgtest-dev
   qt6-base-dev libgl-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
+  libssl-dev
 )
 
 # What build-windows.sh needs on top: the mingw-w64 cross compilers (the -posix variant, whose C++

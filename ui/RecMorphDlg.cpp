@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "classlayer/DataExchange.h"
+#include "classlayer/DesktopOpener.h"
 #include "classlayer/DropFiles.h"
 #include "classlayer/Resources.h"
 #include "conversion/FormatLocalTimestamp.h"
@@ -32,7 +33,8 @@ constexpr int kBatchButtons[] = {IDC_BTN_SELECT, IDC_BTN_CONVERT, IDC_BTN_DELETE
 CRecMorphDlg::CRecMorphDlg(ConversionTiming timing, MemoryQuery memoryQuery)
     : CDialog(MainTemplate()),
       m_conversion(static_cast<IConversionHost&>(*this), std::move(timing)),
-      m_memoryQuery(std::move(memoryQuery)) {
+      m_memoryQuery(std::move(memoryQuery)),
+      m_pOpener(&CDesktopOpener::Default()) {
   m_hIcon = LoadIconResource(IDR_MAINFRAME);
   SetProcessLocale();
 }
@@ -59,6 +61,7 @@ const CMessageMap* CRecMorphDlg::GetMessageMap() const {
           MapMessage(WM_ROW_START, &CRecMorphDlg::OnRowStart),
           MapMessage(WM_ROW_FINAL, &CRecMorphDlg::OnRowFinal),
           MapMessage(WM_BATCH_END, &CRecMorphDlg::OnBatchEnd),
+          MapMessage(WM_ROW_RECORD, &CRecMorphDlg::OnRowRecord),
           MapCommand(BN_CLICKED, IDC_BTN_DELETE, &CRecMorphDlg::OnBnClickedDelete),
           MapCommand(BN_CLICKED, IDC_BTN_CLEAR, &CRecMorphDlg::OnBnClickedClear),
           MapTimer(&CRecMorphDlg::OnTimer),
@@ -93,6 +96,7 @@ bool CRecMorphDlg::OnInitDialog() {
   m_listFiles.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   m_listFiles.InsertColumn(0, L"文件", LVCFMT_LEFT, 380);
   m_listFiles.InsertColumn(1, L"完成情况", LVCFMT_CENTER, 88);
+  InitListExtras();
   InitFileSelection();
   CloseOnStopSignals();  // SIGTERM and SIGHUP, where the program catches them, act as the close box
 
@@ -271,6 +275,9 @@ void CRecMorphDlg::OnDestroy() {
   // probe stops, the running converter is ended (politely first), no further row starts.
   m_conversion.CloseContext();
   ClearFileList();
+  // A batch cut short leaves no bar on the taskbar entry.
+  m_taskbar.SetNoProgress();
+  m_taskbar.Attach(nullptr);
 }
 
 LRESULT CRecMorphDlg::OnLogLine(WPARAM wParam, LPARAM) {
@@ -286,7 +293,11 @@ LRESULT CRecMorphDlg::OnItemStatus(WPARAM wParam, LPARAM lParam) {
   // The first row whose key matches, looked up through the index (the same answer as a scan);
   // a row that is final, or not the one being converted, keeps its status.
   const int row = m_index.FindStatusRow(TextOf(name));
-  if (row >= 0 && m_index.AcceptsStatus(row)) m_listFiles.SetItemText(row, 1, TextOf(status));
+  if (row >= 0 && m_index.AcceptsStatus(row)) {
+    const std::wstring text = TextOf(status);
+    m_listFiles.SetItemText(row, 1, text);
+    TrackRowStatus(row, text);
+  }
   SysFreeString(name);
   SysFreeString(status);
   return 0;
@@ -294,23 +305,31 @@ LRESULT CRecMorphDlg::OnItemStatus(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CRecMorphDlg::OnBatchStart(WPARAM, LPARAM) {
   EnableBatchButtons(false);
+  TrackBatchStart(BatchRows());
+  // The report is of the last batch: this one from now on.
+  m_batchRecords.clear();
+  m_bBatchReported = true;
   return 0;
 }
 
 LRESULT CRecMorphDlg::OnRowStart(WPARAM wParam, LPARAM) {
   BeginRow(static_cast<int>(wParam));
+  TrackRowStart(static_cast<int>(wParam));
   return 0;
 }
 
 LRESULT CRecMorphDlg::OnRowFinal(WPARAM wParam, LPARAM lParam) {
   BSTR status = reinterpret_cast<BSTR>(lParam);
-  FinishRow(static_cast<int>(wParam), TextOf(status));
+  const std::wstring text = TextOf(status);
+  FinishRow(static_cast<int>(wParam), text);
+  TrackRowFinal(static_cast<int>(wParam), text);
   SysFreeString(status);
   return 0;
 }
 
 LRESULT CRecMorphDlg::OnBatchEnd(WPARAM, LPARAM) {
   EnableBatchButtons(true);
+  TrackBatchEnd();
   return 0;
 }
 
@@ -332,6 +351,16 @@ void CRecMorphDlg::OnBnClickedClear() {
 void CRecMorphDlg::OnTimer(UINT_PTR nIDEvent) {
   RefreshMemoryInfo();
   CDialog::OnTimer(nIDEvent);
+}
+
+void CRecMorphDlg::InitListExtras() {
+  m_listFiles.SetColumnProgressBars(1, true);
+  m_listFiles.SetInfoTipHandler([this](int row) { return FileRowToolTip(row); });
+  m_listFiles.SetContextMenuHandler(
+      [this](int row, int x, int y) { OnFileListContextMenu(row, x, y); });
+  m_listLog.SetToolTipHandler([this](int line) { return LogLineToolTip(line); });
+  m_listLog.SetContextMenuHandler([this](int line, int x, int y) { OnLogContextMenu(line, x, y); });
+  m_taskbar.Attach(GetSafeHwnd());
 }
 
 void CRecMorphDlg::OnLbnDblclkLog() {

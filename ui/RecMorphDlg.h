@@ -14,6 +14,13 @@
 // list, and no engine thread touches the dialog after its teardown.
 //
 // Rows cannot change while a batch runs: the four buttons are off and drops are refused.
+//
+// Beyond the template: the status cell draws a progress value as a bar and marks a finished row's
+// success or failure (its text stays the status text); a row's tooltip gives its full path (and
+// its AVI's once converted) and its context menu leads to the folder, the AVI and the path
+// (FileRowActions.cpp); a log line's tooltip gives it whole and the log's context menu copies a
+// line or saves the log (LogActions.cpp); the window's taskbar entry follows the batch
+// (BatchTaskbar.cpp).
 #pragma once
 
 #include <cstdint>
@@ -26,10 +33,15 @@
 #include "classlayer/Dialog.h"
 #include "classlayer/ListBox.h"
 #include "classlayer/ListCtrl.h"
+#include "classlayer/TaskbarProgress.h"
 #include "conversion/ConversionContext.h"
 #include "conversion/ConversionHost.h"
 #include "kernel/memory_status.h"
+#include "ui/BatchProgress.h"
+#include "ui/ContextMenu.h"
 #include "ui/FileRowIndex.h"
+
+class CDesktopOpener;
 
 // The two private messages by which the engine's threads report to the dialog.
 constexpr UINT WM_LOG_LINE = 2025;     // wParam: BSTR line
@@ -39,6 +51,8 @@ constexpr UINT WM_BATCH_START = 2027;  // no payload
 constexpr UINT WM_ROW_START = 2028;    // wParam: the row
 constexpr UINT WM_ROW_FINAL = 2029;    // wParam: the row, lParam: BSTR status
 constexpr UINT WM_BATCH_END = 2030;    // no payload
+// The record of a row for the batch report.
+constexpr UINT WM_ROW_RECORD = 2031;  // wParam: BatchReportRow*, owned by the message
 
 class CRecMorphDlg : public CDialog, public IConversionHost {
  public:
@@ -97,6 +111,49 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void BeginRow(int row);
   void FinishRow(int row, const std::wstring& status);
 
+  // --- The ways from a row to its files (FileRowActions.cpp). GUI thread. ---
+  // Where folders and AVI files are opened: the desktop (the default, also for null) or, in
+  // tests, a recorder. The dialog does not own it.
+  void SetDesktopOpener(CDesktopOpener* opener);
+  // The row's recording (its folder and file name) and the AVI the batch writes for it.
+  std::wstring RecordingPathOf(int row);
+  std::wstring AviPathOf(int row);
+  // Whether the row's AVI can be opened: it exists, and the batch is not converting the row.
+  bool AviReady(int row);
+  // A row's tooltip: the recording's full path, and on a second line the AVI's once the row shows
+  // "√"; empty for a row that does not exist.
+  std::wstring FileRowToolTip(int row);
+  // The row's context menu: 打开所在文件夹, 打开AVI文件 (only while AviReady), 复制文件路径.
+  std::vector<ContextMenuEntry> FileRowMenu(int row);
+  // A right click on the file list: row's menu, or below the rows the window's menu.
+  void OnFileListContextMenu(int row, int screenX, int screenY);
+
+  // --- The log beyond the window (LogActions.cpp). GUI thread. ---
+  // A log line's tooltip: the whole line.
+  std::wstring LogLineToolTip(int line);
+  // The log's context menu, every entry built here in order: 复制 (the line under the pointer),
+  // 保存日志... (the whole log), 保存批处理报告... (once a batch has started).
+  std::vector<ContextMenuEntry> LogMenu(int line);
+  void OnLogContextMenu(int line, int screenX, int screenY);
+  // The log's lines, oldest first (the list shows the newest on top).
+  std::vector<std::wstring> LogLinesOldestFirst();
+  // Asks for a file in a save dialog and writes the log there as UTF-8 text, oldest line first;
+  // a file that cannot be written gives the error box "保存日志失败.".
+  void SaveLog();
+
+  // The window's taskbar entry (BatchTaskbar.cpp); tests give it a recorder as its sink.
+  CTaskbarProgress& Taskbar() { return m_taskbar; }
+
+  // --- The last batch's report (BatchReportActions.cpp). GUI thread. ---
+  // The records of the last batch, one per row, as far as they have arrived.
+  const std::vector<BatchReportRow>& BatchRecords() const { return m_batchRecords; }
+  // Writes the last batch's report to path (CSV or JSON by its extension). False with *error
+  // (naming the path) when there is no batch to report yet or the file could not be written.
+  bool SaveBatchReport(const std::wstring& path, std::string* error);
+  // The log list's context menu entry "保存批处理报告...": asks for a file in a save dialog
+  // and saves the report there; a failure shows an error box that names the file.
+  void OnSaveBatchReport();
+
   // IConversionHost: any engine thread; each call posts one of the dialog's messages.
   void PostBatchStart() override;
   void PostRowStart(int row) override;
@@ -104,6 +161,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void PostBatchEnd() override;
   void PostLogLine(BSTR line) override;
   void PostItemStatus(BSTR name, BSTR status) override;
+  void PostRowRecord(BatchReportRow record) override;
 
   // Message handlers, public so that tests can drive them as the message map does.
   void OnSysCommand(UINT nID, LPARAM lParam);
@@ -119,6 +177,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   LRESULT OnRowStart(WPARAM wParam, LPARAM lParam);
   LRESULT OnRowFinal(WPARAM wParam, LPARAM lParam);
   LRESULT OnBatchEnd(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowRecord(WPARAM wParam, LPARAM lParam);
   void OnBnClickedDelete();
   void OnBnClickedClear();
   void OnTimer(UINT_PTR nIDEvent);
@@ -141,6 +200,15 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void InitFileSelection();
   // Whether files dropped on the list are taken now: not while a batch runs.
   bool AcceptsDrops();
+  // OnInitDialog's part for what the lists show beyond text: bars, marks, tooltips, menus.
+  void InitListExtras();
+  // The batch's marks and taskbar progress follow the batch's messages (BatchTaskbar.cpp).
+  void TrackBatchStart(const std::vector<ConversionRow>& rows);
+  void TrackRowStart(int row);
+  void TrackRowStatus(int row, const std::wstring& status);
+  void TrackRowFinal(int row, const std::wstring& status);
+  void TrackBatchEnd();
+  void ShowBatchProgress();
 
   QIcon m_hIcon;
   CListCtrl m_listFiles;
@@ -155,4 +223,10 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   MemoryQuery m_memoryQuery;
   CFileRowIndex m_index;                     // mirrors the rows of m_listFiles; GUI thread only
   std::vector<std::wstring> m_initialPaths;  // until OnInitDialog lists them; GUI thread only
+  CDesktopOpener* m_pOpener;                 // not owned; GUI thread only
+  CTaskbarProgress m_taskbar;                // GUI thread only
+  CBatchProgress m_batchProgress;            // GUI thread only
+
+  std::vector<BatchReportRow> m_batchRecords;  // the last batch's records; GUI thread only
+  bool m_bBatchReported = false;               // a batch has started since the window opened
 };

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <system_error>
 
+#include "kernel/file_identity.h"
 #include "kernel/text_conv.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +34,62 @@ std::wstring ShownForm(const std::wstring& name) {
     if (c == L'\uFFFD' && !out.empty() && out.back() == L'\uFFFD') continue;
     out.push_back(c);
   }
+  return out;
+}
+
+// The regular *.tqv files in root and in every folder below it, in path order. Links are followed,
+// but each folder is entered once, known by its identity: a link back up the tree, or a link to a
+// folder walked anyway, adds nothing. Real folders are walked before any folder reached through a
+// link, so a folder reached both ways is listed under its own path; each folder's entries are
+// taken in name order, so the answer never depends on the order the file system gives them.
+// Folders that cannot be read are passed over.
+std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
+  std::vector<fs::path> pending{root};  // real folders, the next one last
+  std::deque<fs::path> linked;          // folders reached through a link, in the order found
+  std::set<kernel::FileIdentity> entered;
+  std::vector<std::string> found;  // as bytes, so that the order is the bytes' order
+  while (!pending.empty() || !linked.empty()) {
+    fs::path folder;
+    if (!pending.empty()) {
+      folder = std::move(pending.back());
+      pending.pop_back();
+    } else {
+      folder = std::move(linked.front());
+      linked.pop_front();
+    }
+    kernel::FileIdentity identity;
+    if (!kernel::GetFileIdentity(folder.native(), &identity)) continue;
+    if (!entered.insert(identity).second) continue;
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                return a.path().native() < b.path().native();
+              });
+    std::vector<fs::path> subfolders;
+    for (const fs::directory_entry& entry : entries) {
+      std::error_code entryError;
+      const fs::file_status status = entry.status(entryError);  // a link counts as what it names
+      if (entryError) continue;
+      if (fs::is_directory(status)) {
+        if (entry.is_symlink(entryError)) {
+          linked.push_back(entry.path());
+        } else {
+          subfolders.push_back(entry.path());
+        }
+      } else if (fs::is_regular_file(status) && HasTqvExtension(Wide(entry.path()))) {
+        found.push_back(entry.path().native());
+      }
+    }
+    pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::wstring> out;
+  out.reserve(found.size());
+  for (const std::string& path : found) out.push_back(kernel::NarrowToWide(path));
   return out;
 }
 
@@ -76,14 +135,7 @@ std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& 
       const std::wstring wide = Wide(path);
       if (!onlyTqv || HasTqvExtension(wide)) out.push_back(wide);
     } else if (fs::is_directory(status)) {
-      std::vector<std::wstring> inside;
-      for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryError;
-        if (!it->is_regular_file(entryError)) continue;
-        const std::wstring wide = Wide(it->path());
-        if (HasTqvExtension(wide)) inside.push_back(wide);
-      }
-      std::sort(inside.begin(), inside.end());
+      const std::vector<std::wstring> inside = RecordingsUnder(path);
       out.insert(out.end(), inside.begin(), inside.end());
     }
     if (out.size() == before && rejected != nullptr) rejected->push_back(given);

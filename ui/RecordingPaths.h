@@ -3,9 +3,11 @@
 //
 // Each name becomes an absolute, lexically normalised path (relative names are taken from the
 // current directory). An existing regular file is a recording when onlyTqv is false, or when its
-// name ends in ".tqv" without regard to case. A folder stands for the regular files directly in
-// it whose names end in ".tqv" (without regard to case), in name order; subfolders are not
-// entered. Anything else (a missing file, a device, a name that is not valid text) is rejected.
+// name ends in ".tqv" without regard to case. A folder stands for the regular files in it and in
+// all of its subfolders whose names end in ".tqv" (without regard to case), in the order of their
+// full paths (byte order). Links are followed, but no folder is entered twice (folders are known
+// by their identity, kernel/file_identity.h), so a link back up the tree ends there. Anything
+// else (a missing file, a FIFO, a device, a name that is not valid text) is rejected.
 // Any thread; touches nothing but the file system's metadata.
 #pragma once
 

@@ -10,6 +10,12 @@
 // cache's dirty pages written back (sync), so that no run pays for another's write-back.
 // Afterwards ffprobe counts the packets of both AVIs, and an output past 1 GiB must be OpenDML
 // (a RIFF AVIX part); a wrong count or a missing AVIX part ends the benchmark with exit status 1.
+//
+// For the largest size (1 GiB or more) it then measures against `dd bs=1M` of the same recording,
+// on the disk folder and on a tmpfs (/dev/shm): ClipRemuxer as it runs in a batch (with the
+// read-back of the AVI and its SHA-256), with the read-back but no hash, and with neither. The four
+// alternate, each run after a sync, and the medians are printed with the ratio to dd and the cost
+// of the verification; the user CPU of ClipRemuxer is compared with that of `ffmpeg -c copy`.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +40,7 @@ namespace {
 struct Measure {
   int status = -1;
   double seconds = 0;
+  double userSeconds = 0;
   long maxRssKiB = 0;
 };
 
@@ -74,8 +81,16 @@ Measure RunChild(const std::vector<std::string>& args, std::string* capture = nu
     m.seconds = Now() - start;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     m.maxRssKiB = usage.ru_maxrss;
+    m.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
   }
   return m;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
@@ -125,6 +140,52 @@ long CountPackets(const std::string& path) {
 void Settle(const std::string& output) {
   std::filesystem::remove(output);
   ::sync();
+}
+
+// dd against ClipRemuxer (with read-back and hash, read-back only, neither) on recording, writing
+// into dir; prints the medians. False when a run failed.
+bool DdSeries(const std::string& label, const std::string& recording, const std::string& dir,
+              int runs, double* userOfFull) {
+  const std::string copy = dir + "/dd.copy", out = dir + "/series.avi";
+  const std::vector<std::vector<std::string>> commands = {
+      {"dd", "if=" + recording, "of=" + copy, "bs=1M", "status=none"},
+      {CLIPREMUXER_EXE, recording, out},
+      {CLIPREMUXER_EXE, "--no-hash", recording, out},
+      {CLIPREMUXER_EXE, "--no-verify", "--no-hash", recording, out},
+  };
+  std::vector<std::vector<double>> times(commands.size());
+  std::vector<double> user;
+  Warm(recording);
+  for (int r = 0; r < runs; ++r) {
+    for (std::size_t turn = 0; turn < commands.size(); ++turn) {
+      const std::size_t which = (r + turn) % commands.size();
+      Settle(which == 0 ? copy : out);
+      const Measure m = RunChild(commands[which]);
+      if (m.status != 0) {
+        std::fprintf(stderr, "clipremuxer_bench: %s run %zu failed (%d)\n", label.c_str(), which,
+                     m.status);
+        return false;
+      }
+      times[which].push_back(m.seconds);
+      if (which == 1) user.push_back(m.userSeconds);
+    }
+  }
+  std::filesystem::remove(copy);
+  std::filesystem::remove(out);
+  const double dd = Median(times[0]), full = Median(times[1]), verified = Median(times[2]);
+  const double bare = Median(times[3]);
+  *userOfFull = Median(user);
+  std::printf("  %s, medians of %d alternated runs:\n", label.c_str(), runs);
+  std::printf("    dd bs=1M                         %7.3f s\n", dd);
+  std::printf("    ClipRemuxer, verified and hashed %7.3f s  ratio to dd %.2f (goal <= 1.50)\n",
+              full, full / dd);
+  std::printf("    ClipRemuxer, verified            %7.3f s  ratio to dd %.2f\n", verified,
+              verified / dd);
+  std::printf("    ClipRemuxer, neither             %7.3f s  ratio to dd %.2f\n", bare, bare / dd);
+  std::printf("    cost of verification %+.3f s (%+.1f%%, goal <= 5%%); of the SHA-256 %+.3f s\n",
+              verified - bare, 100 * (verified - bare) / bare, full - verified);
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -226,6 +287,7 @@ int main(int argc, char** argv) {
     Warm(raw);
 
     Measure best[2];
+    std::vector<double> ffmpegUser;
     for (int r = 0; r < runs; ++r) {
       // Even runs start with ClipRemuxer, odd ones with ffmpeg.
       Measure m[2];
@@ -244,6 +306,7 @@ int main(int argc, char** argv) {
       for (int which = 0; which < 2; ++which) {
         if (r == 0 || m[which].seconds < best[which].seconds) best[which] = m[which];
       }
+      ffmpegUser.push_back(m[1].userSeconds);
     }
     const auto avi = std::filesystem::file_size(outOurs);
     std::printf("%s: recording %.1f MiB, %ld frames, %d runs each, taking turns at going first\n",
@@ -267,6 +330,25 @@ int main(int argc, char** argv) {
       allChecked = allChecked && avix;
     }
     std::fflush(stdout);
+
+    if (sizesMb[size] >= 1024) {
+      double userDisk = 0, userShm = 0;
+      bool ran = DdSeries("disk (" + dir + ")", recording, dir, runs, &userDisk);
+      std::string shm = "/dev/shm/clipremuxer_bench_XXXXXX";
+      if (ran && std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm.data()) != nullptr) {
+        const std::string shmRecording = shm + "/recording.tqv";
+        std::filesystem::copy_file(recording, shmRecording);
+        ran = DdSeries("tmpfs (/dev/shm)", shmRecording, shm, runs, &userShm);
+        std::filesystem::remove_all(shm);
+      }
+      if (!ran) return 1;
+      const double ffUser = Median(ffmpegUser);
+      std::printf(
+          "  user CPU: ClipRemuxer verified and hashed %.3f s (disk), %.3f s (tmpfs); "
+          "ffmpeg -c copy %.3f s; ratio %.3f (goal < 0.10)\n",
+          userDisk, userShm, ffUser, std::max(userDisk, userShm) / ffUser);
+      std::fflush(stdout);
+    }
   }
   if (!allChecked) {
     std::fprintf(stderr, "clipremuxer_bench: an output failed its check\n");

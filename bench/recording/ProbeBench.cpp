@@ -2,10 +2,11 @@
 //
 // Times the codec probe (CRecMorphDlg::IsTqvH265) on a recording of N MiB (default 1024) with
 // frames of 5 to 200 KB, against `dd if=RECORDING of=COPY bs=1M` on the same file in the same
-// folder: a plain read-and-write pass. The two alternate, each run in a child process, after one
-// untimed run of each to warm the page cache. Prints every run, the medians and their ratio, and
-// the probe's peak resident memory beside the largest payload. DIR defaults to /dev/shm (a tmpfs
-// steadies the figures). Everything made is removed at the end.
+// folder: a plain read-and-write pass. The probe runs with the recording's SHA-256 taken during
+// its read (as the batch runs it) and without. The three alternate, each run in a child process,
+// after one untimed run of each to warm the page cache. Prints every run, the medians and their
+// ratio, and the probe's peak resident memory beside the largest payload. DIR defaults to /dev/shm
+// (a tmpfs steadies the figures). Everything made is removed at the end.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -92,6 +93,13 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) {
     CProbeTarget target;
+    RecordingFacts facts;
+    const bool h265 =
+        CProbeTarget::IsTqvH265(&target, kernel::NarrowToWide(argv[2]), nullptr, &facts);
+    return h265 && facts.sha256.size() == 64 ? 0 : 3;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--probe-no-hash") == 0) {
+    CProbeTarget target;
     return CProbeTarget::IsTqvH265(&target, kernel::NarrowToWide(argv[2])) ? 0 : 3;
   }
   std::string dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
@@ -120,6 +128,7 @@ int main(int argc, char** argv) {
     rc = 1;
   } else {
     const std::vector<std::string> probe = {self, "--probe", recording};
+    const std::vector<std::string> bare = {self, "--probe-no-hash", recording};
     const std::vector<std::string> dd = {"dd", "if=" + recording, "of=" + copy, "bs=1M",
                                          "status=none"};
     auto clean = [&] {
@@ -130,27 +139,37 @@ int main(int argc, char** argv) {
     Run(dd);  // warm the cache
     clean();
     Run(probe);
-    std::vector<double> ddTimes, probeTimes;
+    std::vector<double> ddTimes, probeTimes, bareTimes;
     long peak = 0;
     for (int i = 0; i < runs && rc == 0; ++i) {
-      clean();
-      const RunResult d = Run(dd);
-      clean();
-      const RunResult p = Run(probe);
-      if (d.status != 0 || p.status != 0) {
-        std::fprintf(stderr, "a run failed (dd %d, probe %d)\n", d.status, p.status);
+      // Each run starts with another of the three.
+      RunResult d, p, b;
+      for (int turn = 0; turn < 3; ++turn) {
+        clean();
+        const int which = (i + turn) % 3;
+        if (which == 0) d = Run(dd);
+        if (which == 1) p = Run(probe);
+        if (which == 2) b = Run(bare);
+      }
+      if (d.status != 0 || p.status != 0 || b.status != 0) {
+        std::fprintf(stderr, "a run failed (dd %d, probe %d, without hash %d)\n", d.status,
+                     p.status, b.status);
         rc = 1;
       }
       ddTimes.push_back(d.seconds);
       probeTimes.push_back(p.seconds);
+      bareTimes.push_back(b.seconds);
       peak = std::max(peak, p.maxRssKiB);
-      std::printf("run %d: dd %.3f s, probe %.3f s (peak %ld KiB)\n", i + 1, d.seconds, p.seconds,
-                  p.maxRssKiB);
+      std::printf("run %d: dd %.3f s, probe with SHA-256 %.3f s (peak %ld KiB), without %.3f s\n",
+                  i + 1, d.seconds, p.seconds, p.maxRssKiB, b.seconds);
     }
     if (rc == 0) {
       const double ddMedian = Median(ddTimes), probeMedian = Median(probeTimes);
-      std::printf("median: dd %.3f s, probe %.3f s, ratio probe/dd %.2f (goal <= 1.50)\n", ddMedian,
-                  probeMedian, probeMedian / ddMedian);
+      const double bareMedian = Median(bareTimes);
+      std::printf(
+          "median: dd %.3f s, probe with SHA-256 %.3f s, ratio probe/dd %.2f (goal <= 1.50); "
+          "without SHA-256 %.3f s, ratio %.2f\n",
+          ddMedian, probeMedian, probeMedian / ddMedian, bareMedian, bareMedian / ddMedian);
       std::printf("probe peak memory: %ld KiB; largest payload %zu KiB; budget %zu KiB\n", peak,
                   largest / 1024, largest / 1024 + 16 * 1024);
     }

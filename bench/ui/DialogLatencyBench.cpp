@@ -1,10 +1,13 @@
-// The main dialog with 1,000 rows while 10,000 status messages a second arrive (the rate of a
-// fast converter's progress lines and the watchdog's markers together). A probe thread asks the
-// GUI thread for an answer every 10 ms, as the batch worker's synchronous calls do, and measures
-// how long the answer takes. Prints the latency figures, and the statuses the GUI thread handled
-// while the run lasted (counted as the dialog receives them) beside those posted.
+// The main dialog with 10,000 rows while 10,000 status messages a second arrive (the rate of a
+// fast converter's progress lines and the watchdog's markers together). Most statuses are
+// progress values, which the status cell draws as bars; half of them go to the rows in view, so
+// that bars are drawn all the time, the rest are spread over every row. A probe thread asks the
+// GUI thread for an answer every 10 ms and measures how long the answer takes. Prints the latency
+// figures, the statuses the GUI thread handled while the run lasted (counted as the dialog
+// receives them) beside those posted, and how often the file list was repainted.
 //
-//   bench_ui [seconds]   (default 5; runs offscreen unless QT_QPA_PLATFORM says otherwise)
+//   bench_ui [seconds] [rows]   (default 5 s and 10,000 rows; runs offscreen unless
+//                                QT_QPA_PLATFORM says otherwise)
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -30,10 +33,12 @@ using Clock = std::chrono::steady_clock;
 class ReceivedCounter : public QObject {
  public:
   long received = 0;
+  long paints = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() >= QEvent::User) ++received;
+    if (event->type() == QEvent::Paint) ++paints;
     return QObject::eventFilter(watched, event);
   }
 };
@@ -49,8 +54,9 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  constexpr int kRows = 1000;
+  const int kRows = argc > 2 ? std::max(100, std::atoi(argv[2])) : 10000;
   constexpr int kStatusesPerSecond = 10000;
+  constexpr int kRowsInView = 12;
 
   QApplication app(argc, argv);
   CRecMorphDlg dlg(ConversionTiming::Real(), [](kernel::MemoryStatus& s) {
@@ -62,11 +68,15 @@ int main(int argc, char** argv) {
     dlg.AddRecordingPath(L"/rec/camera_" + std::to_wstring(i) + L".tqv");
   }
 
-  // The statuses handled are the messages received less the probe's calls, both counted on the
-  // GUI thread.
+  // The statuses handled are the posted messages the dialog received (the probe's calls are Qt's
+  // own meta calls, below QEvent::User); the paints are the file list's.
   ReceivedCounter counter;
+  ReceivedCounter listPaints;
   dlg.GetSafeHwnd()->installEventFilter(&counter);
-  long probeCallsRun = 0;  // GUI thread only
+  dlg.FileList()
+      .GetSafeHwnd()
+      ->findChild<QWidget*>("qt_scrollarea_viewport")
+      ->installEventFilter(&listPaints);
 
   std::atomic<bool> stop{false};
   std::atomic<long> posted{0};
@@ -79,8 +89,10 @@ int main(int argc, char** argv) {
     int tick = 0;
     while (!stop) {
       for (int i = 0; i < kStatusesPerSecond / 100; ++i) {
-        const int row = static_cast<int>(random() % kRows);
-        const std::wstring status = (tick % 2) ? std::to_wstring(row % 100) : L"---->";
+        const int row = static_cast<int>(random() % (i % 2 ? kRowsInView : kRows));
+        // Mostly progress values (bars), every tenth batch the watchdog's marker.
+        const std::wstring status =
+            (tick % 10) ? std::to_wstring((tick + row) % 100) : std::wstring(L"---->");
         dlg.PostItemStatus(SysAllocString(L"CAMERA_" + std::to_wstring(row)),
                            SysAllocString(status));
         ++posted;
@@ -99,11 +111,7 @@ int main(int argc, char** argv) {
       int count = 0;
       // A round trip through the GUI thread's queue, behind the statuses posted before it.
       QMetaObject::invokeMethod(
-          dlg.GetSafeHwnd(),
-          [&] {
-            ++probeCallsRun;
-            count = dlg.FileList().GetItemCount();
-          },
+          dlg.GetSafeHwnd(), [&] { count = dlg.FileList().GetItemCount(); },
           Qt::BlockingQueuedConnection);
       if (count == kRows) {
         latenciesMs.push_back(
@@ -120,7 +128,7 @@ int main(int argc, char** argv) {
   double elapsed = 0;
   QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
     elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-    handled = counter.received - probeCallsRun;
+    handled = counter.received;
     postedByThen = posted.load();
     stop = true;
     // Keep serving the probe's last call until both threads have ended.
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
               elapsed, static_cast<double>(handled) / elapsed);
   std::printf("statuses posted by then: %ld, still queued: %ld\n", postedByThen,
               postedByThen - handled);
+  std::printf("file list repaints (bars drawn): %ld\n", listPaints.paints);
   std::printf(
       "GUI-thread answer latency over %zu probes: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
       latenciesMs.size(), Percentile(latenciesMs, 0.5), Percentile(latenciesMs, 0.99),

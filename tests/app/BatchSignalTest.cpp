@@ -168,20 +168,20 @@ TEST_F(BatchSignalTest, KillingRecmorphTakesItsConverterWithIt) {
   EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
 }
 
-TEST_F(BatchSignalTest, AFifoOrAFolderIsRefusedWithoutWaiting) {
+TEST_F(BatchSignalTest, AFifoIsRefusedWithoutWaitingAndAFolderBringsItsRecordings) {
   ASSERT_EQ(::mkfifo((dir / "live.tqv").c_str(), 0600), 0);
-  fs::create_directory(dir / "folder.tqv");
+  fs::create_directories(dir / "folder.tqv" / "sub");
+  Recording("folder.tqv/sub/inner.tqv", "ok");
+  Recording("folder.tqv/a.tqv", "ok");
+  Recording("folder.tqv/notes.txt", "ok");
   Recording("next.tqv", "ok");
   Start({(dir / "live.tqv").string(), (dir / "folder.tqv").string(), (dir / "next.tqv").string()});
   EXPECT_EQ(Finish(), 1);  // a refused file counts as not converted
   const std::string err = ReadFile(dir / "err");
   EXPECT_NE(err.find(dir.string() + "/live.tqv: not a regular file, skipped\n"), std::string::npos)
       << err;
-  EXPECT_NE(err.find(dir.string() + "/folder.tqv: not a regular file, skipped\n"),
-            std::string::npos)
-      << err;
   const std::string out = ReadFile(dir / "out");
-  EXPECT_NE(out.find("\nnext.tqv\t√\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\na.tqv\t√\ninner.tqv\t√\nnext.tqv\t√\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("live.tqv\t"), std::string::npos) << out;
 }
 
@@ -202,7 +202,9 @@ TEST_F(BatchSignalTest, StallTimeoutNeedsWholeSeconds) {
                                                {"--stall-timeout=1.5", "a.tqv"}}) {
     Start(args);
     EXPECT_EQ(Finish(), 2);
-    EXPECT_EQ(ReadFile(dir / "err"), "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n");
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE.csv|FILE.json] "
+              "FILE...\n");
   }
 }
 

@@ -204,7 +204,9 @@ TEST(Usage, WrongArgumentCounts) {
     const RunResult run = remuxtest::Run(args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "usage: ClipRemuxer RECORDING OUTPUT\n");
+    EXPECT_EQ(run.err,
+              "usage: ClipRemuxer [--no-verify] [--no-hash] RECORDING OUTPUT\n"
+              "       ClipRemuxer --verify FILE [--frames N]\n");
   }
 }
 

@@ -99,17 +99,34 @@ RunResult RunRemuxer(const std::string& recording, const std::string& output,
   return Run({CLIPREMUXER_EXE, recording, output}, fileSizeLimit);
 }
 
-std::vector<std::string> ProtocolLines(const std::string& text) {
+namespace {
+
+// The lines of text that begin with prefix, each with its CR LF.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     end = end == std::string::npos ? text.size() : end + 1;
     std::string line = text.substr(pos, end - pos);
-    if (line.rfind("@@[cv]", 0) == 0) lines.push_back(line);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     pos = end;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ProtocolLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LinesStartingWith(text, "@@[cv]")) {
+    if (line.rfind("@@[cv]=", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> FactLines(const std::string& text) {
+  return LinesStartingWith(text, "@@[cv]=");
 }
 
 std::map<std::string, std::string> Probe(const std::string& file) {

@@ -32,8 +32,10 @@ RunResult Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_
 RunResult RunRemuxer(const std::string& recording, const std::string& output,
                      rlim_t fileSizeLimit = RLIM_INFINITY);
 
-// The lines of text that begin with "@@[cv]", each with its CR LF.
+// The progress and error lines of text ("@@[cv]+", "@@[cv]-"), each with its CR LF.
 std::vector<std::string> ProtocolLines(const std::string& text);
+// The fact lines of text ("@@[cv]="), each with its CR LF.
+std::vector<std::string> FactLines(const std::string& text);
 
 // What ffprobe sees in an AVI: codec_name, width, height, r_frame_rate, nb_read_frames and
 // nb_frames (the frame count of the AVI's header, empty chunks included); and the

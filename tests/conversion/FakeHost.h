@@ -42,6 +42,15 @@ class FakeHost : public IConversionHost {
   void PostBatchStart() override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_events.push_back(L"buttons off");
+    m_records.clear();
+  }
+  void PostRowRecord(BatchReportRow record) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_records.push_back(std::move(record));
+  }
+  std::vector<BatchReportRow> Records() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_records;
   }
   void PostBatchEnd() override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -113,4 +122,5 @@ class FakeHost : public IConversionHost {
   std::vector<std::wstring> m_logs;  // the lines as posted, timestamps included
   std::vector<std::wstring> m_events;
   std::vector<std::pair<std::wstring, std::wstring>> m_statuses;
+  std::vector<BatchReportRow> m_records;
 };

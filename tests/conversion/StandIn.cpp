@@ -72,6 +72,18 @@ bool IsStandIn(const char* argv0) {
 void StandInMain(int argc, char** argv) {
   const char* dirEnv = std::getenv("RECMORPH_STANDIN_DIR");
   const std::string dir = dirEnv != nullptr ? dirEnv : ".";
+  // ClipRemuxer --verify <avi> --frames <n>: the check after ffmpeg. Not a conversion, so not
+  // logged as a call; <avi name>.verify, when there, is the line to answer.
+  if (argc >= 3 && std::string(argv[1]) == "--verify") {
+    std::string answer;
+    std::getline(std::ifstream(dir + "/" + BaseName(argv[2]) + ".verify"), answer);
+    if (answer.empty()) {
+      answer = "OK STUB 0x0, " + std::string(argc >= 5 ? argv[4] : "0") +
+               " frames, 0.000 s, 0 bytes, sha256 " + std::string(64, '0');
+    }
+    WriteAll(answer + "\n");
+    std::_Exit(answer.rfind("OK ", 0) == 0 ? 0 : 1);
+  }
   {
     std::ofstream calls(dir + "/calls", std::ios::app);
     for (int i = 0; i < argc; ++i) calls << (i ? "\t" : "") << argv[i];

@@ -20,6 +20,8 @@
 //   drain              waits until the reader has taken everything written so far
 //   partial            writes "RIFF" to its output file (the last argument for ClipRemuxer, the
 //                      one before "-y" for ffmpeg)
+// ClipRemuxer --verify AVI --frames N (the check of ffmpeg's AVI) is not logged; it answers the
+// first line of $RECMORPH_STANDIN_DIR/<AVI file name>.verify, or else a sound file of N frames.
 #pragma once
 
 // True when argv[0] names a stand-in; StandInMain then never returns.

@@ -137,11 +137,14 @@ TEST_F(EngineTest, MonitorThatIgnoresItsStopIsStoppedAfterTheLimit) {
   };
   std::atomic<bool> started{false};
   std::atomic<bool> unwound{false};
-  auto stubborn = kernel::Thread::Start("watchdog", [&] {
-    Unwound guard{unwound};
-    started = true;
-    for (;;) std::this_thread::sleep_for(1ms);
-  });
+  // The body is left out of AddressSanitizer's instrumentation: its bookkeeping at the landing pad
+  // that a cancellation unwinds through trips over the cancelled thread's stack.
+  auto stubborn = kernel::Thread::Start(
+      "watchdog", [&]() __attribute__((no_sanitize_address)) {
+        Unwound guard{unwound};
+        started = true;
+        for (;;) std::this_thread::sleep_for(1ms);
+      });
   ASSERT_NE(stubborn, nullptr);
   while (!started) std::this_thread::yield();
   ConversionTiming timing = ConversionTiming::Real();

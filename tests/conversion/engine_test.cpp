@@ -68,6 +68,7 @@ TEST_F(EngineTest, ClipRemuxerRouteRunsTheConverterOnThePipeAndMarksTheRow) {
 
 TEST_F(EngineTest, H265RouteRunsFfmpegOnTheSideFileAndDeletesIt) {
   InstallStandIn("ffmpeg");
+  InstallStandIn("ClipRemuxer");  // checks ffmpeg's AVI
   // A name that a shell or a naive split would break apart.
   const std::string name = "录像 \"01\".tqv";
   WriteRecording(name, true);
@@ -237,6 +238,7 @@ TEST_F(EngineTest, FfmpegFromPathIsUsedWhenTheToolFolderHasNone) {
   const char* oldPath = std::getenv("PATH");
   const std::string saved = oldPath != nullptr ? oldPath : "";
   ::setenv("PATH", ("relative:" + pathDir + ":" + saved).c_str(), 1);
+  InstallStandIn("ClipRemuxer");  // checks ffmpeg's AVI
   WriteRecording("h.tqv", true);
   m_clock->autoAdvance = true;
   m_host.AddRow(L"h.tqv", RecFolderW());

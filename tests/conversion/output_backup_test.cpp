@@ -47,7 +47,8 @@ class OutputBackupEngine : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     InstallStandIn("ffmpeg");
-    m_clock->autoAdvance = true;  // only the monitors' time checks end an ffmpeg conversion
+    InstallStandIn("ClipRemuxer");  // checks ffmpeg's AVI
+    m_clock->autoAdvance = true;    // only the monitors' time checks end an ffmpeg conversion
     WriteRecording("cam.tqv", true);
     m_host.AddRow(L"cam.tqv", RecFolderW());
   }

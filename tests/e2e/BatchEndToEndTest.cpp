@@ -44,6 +44,8 @@ struct Result {
   std::vector<std::string> lines;
 };
 
+std::string ReportColumns(const fs::path& report, const std::string& columns);
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -252,6 +254,35 @@ TEST_F(StandIn, AFailedConversionIsLoggedAndGivesExitStatusOne) {
   EXPECT_EQ(r.lines.back().rfind("bad.tqv\t", 0), 0u);
 }
 
+TEST_F(StandIn, AReportThatCannotBeWrittenIsNamedAndTheRowsAreStillPrinted) {
+  WriteFile(dir / "rec" / "a.tqv", "ok");
+  const std::string report = (dir / "no such folder" / "report.csv").string();
+  const Result r = Batch("--report " + Quote(report) + " " + Rec("a.tqv"));
+  EXPECT_EQ(r.status, 3) << r.out;
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "a.tqv\t√");
+  // The reader's own line about the stand-in's text comes first; the report's is the last.
+  const std::string err = Stderr();
+  EXPECT_EQ(err.substr(err.find("recmorph: ")),
+            "recmorph: cannot write the report " + report + ": No such file or directory\n");
+
+  // A name that asks for no known format is refused before anything is converted.
+  const Result refused =
+      Batch("--report " + Quote((dir / "report.txt").string()) + " " + Rec("a.tqv"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Stderr(), "recmorph: " + (dir / "report.txt").string() +
+                          ": the report's name must end in .csv or .json\n");
+
+  // Written whole: the rows of a stopped or failed batch are in it too.
+  WriteFile(dir / "rec" / "b.tqv", "fail");
+  const Result written = Batch("--report=" + Quote((dir / "r.csv").string()) + " " + Rec("a.tqv") +
+                               " " + Rec("b.tqv"));
+  EXPECT_EQ(written.status, 1) << written.out;
+  EXPECT_EQ(ReportColumns(dir / "r.csv", "route,status,reason"),
+            "ClipRemuxer|√|\nClipRemuxer|×|cannot read b\n");
+}
+
 TEST_F(StandIn, AMissingConverterLeavesTheRowUnconverted) {
   WriteFile(dir / "rec" / "a.tqv", "ok");
   fs::remove(dir / "tools" / "ClipRemuxer");
@@ -399,5 +430,121 @@ TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
   }
   // The side files of the H.265 samples are gone after their conversion.
   EXPECT_FALSE(fs::exists(dir / "h265_v1.tqv.h265"));
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// Reads a batch report with python3's csv or json module (by its extension) and prints one line
+// per record: the columns named, separated by '|' (JSON null as "").
+std::string ReportColumns(const fs::path& report, const std::string& columns) {
+  const fs::path script = report.parent_path() / "read_report.py";
+  WriteFile(script, R"PY(import csv, json, sys
+path, cols = sys.argv[1], sys.argv[2].split(",")
+if path.endswith(".csv"):
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+else:
+    with open(path, encoding="utf-8") as f:
+        rows = json.load(f)["rows"]
+def text(v):
+    if v is None: return ""
+    if isinstance(v, bool): return "true" if v else "false"
+    return str(v)
+for r in rows:
+    print("|".join(text(r[c]) for c in cols))
+)PY");
+  return RunShell("python3 " + Quote(script.string()) + " " + Quote(report.string()) + " " +
+                  columns + " 2>&1")
+      .out;
+}
+
+std::string Sha256sum(const fs::path& file) {
+  return RunShell("sha256sum " + Quote(file.string()) + " | cut -c1-64").out.substr(0, 64);
+}
+
+}  // namespace
+
+TEST(RealConverters, TheReportHoldsBothFingerprintsAndTheVerifiedFacts) {
+  if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
+  const fs::path dir = MakeWorkDir("report");
+  ASSERT_FALSE(dir.empty());
+  for (const char* stem : {"h264_v2", "h265_v3"}) {
+    fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / (std::string(stem) + ".tqv"),
+                  dir / (std::string(stem) + ".tqv"));
+  }
+  const std::string rows =
+      Quote((dir / "h264_v2.tqv").string()) + " " + Quote((dir / "h265_v3.tqv").string());
+  for (const char* name : {"report.csv", "report.json"}) {
+    SCOPED_TRACE(name);
+    const fs::path report = dir / name;
+    const Result r = RunShell(Quote(RECMORPH_EXE) + " --batch --report " + Quote(report.string()) +
+                              " " + rows + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string expected =
+        (dir / "h264_v2.tqv").string() + "|" + Sha256sum(dir / "h264_v2.tqv") + "|ClipRemuxer|" +
+        (dir / "h264_v2.avi").string() + "|" + Sha256sum(dir / "h264_v2.avi") + "|H264|50|√|\n" +
+        (dir / "h265_v3.tqv").string() + "|" + Sha256sum(dir / "h265_v3.tqv") + "|ffmpeg|" +
+        (dir / "h265_v3.avi").string() + "|" + Sha256sum(dir / "h265_v3.avi") + "|FMP4|50|√|\n";
+    EXPECT_EQ(ReportColumns(report,
+                            "recording,recording_sha256,route,avi,avi_sha256,codec,frames,status,"
+                            "reason"),
+              expected);
+    // Sizes are those of the files.
+    EXPECT_EQ(ReportColumns(report, "recording_size,avi_size"),
+              std::to_string(fs::file_size(dir / "h264_v2.tqv")) + "|" +
+                  std::to_string(fs::file_size(dir / "h264_v2.avi")) + "\n" +
+                  std::to_string(fs::file_size(dir / "h265_v3.tqv")) + "|" +
+                  std::to_string(fs::file_size(dir / "h265_v3.avi")) + "\n");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RealConverters, AnAviDamagedAfterWritingFailsItsRow) {
+  if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
+  const fs::path dir = MakeWorkDir("damaged");
+  ASSERT_FALSE(dir.empty());
+  fs::create_directories(dir / "tools");
+  fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
+  fs::create_symlink(fs::path(RECMORPH_EXE).parent_path() / "ClipRemuxer",
+                     dir / "tools" / "ClipRemuxer");
+  // ffmpeg -i SIDE OUT -y: the real ffmpeg, then the damage the recording's name asks for.
+  WriteFile(dir / "tools" / "ffmpeg", R"SH(#!/bin/sh
+case "$2" in
+  *short*) exec ffmpeg -nostdin -v error -i "$2" -frames:v 49 "$3" -y ;;
+esac
+ffmpeg -nostdin -v error -i "$2" "$3" -y || exit 1
+case "$2" in
+  *cut*) truncate -s -1000 "$3" ;;
+  *index*) python3 -c 'import sys
+p = sys.argv[1]; b = bytearray(open(p, "rb").read()); i = b.rfind(b"idx1")
+b[i + 8 + 16 * 5 + 8] ^= 0x40; open(p, "wb").write(b)' "$3" ;;
+esac
+)SH",
+            true);
+  std::string rows;
+  for (const char* stem : {"cut", "index", "short", "sound"}) {
+    fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h265_v2.tqv",
+                  dir / (std::string(stem) + ".tqv"));
+    rows += " " + Quote((dir / (std::string(stem) + ".tqv")).string());
+  }
+  WriteFile(dir / "cut.avi", "the earlier AVI");
+  const fs::path report = dir / "damaged.json";
+  const Result r = RunShell(Quote((dir / "tools" / "recmorph").string()) + " --batch --report " +
+                            Quote(report.string()) + rows + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cut.tqv]失败(校验:文件被截断)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[index.tqv]失败(校验:索引损坏)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[short.tqv]失败(校验:帧数不符(索引49帧,应为50帧))."), 0) << r.out;
+  EXPECT_TRUE(Contains(r, "cut.tqv\t×\nindex.tqv\t×\nshort.tqv\t×\nsound.tqv\t√\n")) << r.out;
+  // A failed row keeps the earlier AVI, and leaves none where there was none.
+  EXPECT_EQ(ReadFile(dir / "cut.avi"), "the earlier AVI");
+  EXPECT_FALSE(fs::exists(dir / "index.avi"));
+  EXPECT_TRUE(fs::exists(dir / "sound.avi"));
+  EXPECT_EQ(ReportColumns(report, "route,status,reason,frames"),
+            "ffmpeg|×|校验:文件被截断|\n"
+            "ffmpeg|×|校验:索引损坏|\n"
+            "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
+            "ffmpeg|√||50\n");
   fs::remove_all(dir);
 }

@@ -141,10 +141,18 @@ class CrashDumpFilterTest : public ::testing::Test {
     rmdir(dir_.c_str());
   }
 
+  // The fine wall clock that the report's name is taken from. time() reads a coarse clock that can
+  // lag it by a tick, which would put a name made just after a second's turn after "ended".
+  static time_t Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  }
+
   // Runs the child in the fresh directory; a non-empty tz becomes its TZ.
   ChildRun Run(const std::string& mode, const char* tz = nullptr) {
     ChildRun run;
-    run.started = time(nullptr);
+    run.started = Now();
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(5);
@@ -155,7 +163,7 @@ class CrashDumpFilterTest : public ::testing::Test {
       _exit(6);
     }
     waitpid(pid, &run.status, 0);
-    run.ended = time(nullptr);
+    run.ended = Now();
     if (DIR* d = opendir(dir_.c_str())) {
       while (dirent* e = readdir(d)) {
         if (std::strncmp(e->d_name, "tq_", 3) == 0) run.dumps.push_back(e->d_name);

@@ -12,40 +12,18 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kernel/stop_signals.h"
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ProcessGone.h"
+#include "tests/StandInClipRemuxer.h"
 #include "ui/RecMorphDlg.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The stand-in companion converter: the recording's content says what it does.
-// clang-format off
-constexpr const char* kStandInClipRemuxer = R"SH(#!/bin/sh
-name=$(basename "$1"); name=${name%.tqv}
-what=$(cat "$1")
-case "$what" in
-  ok)
-    printf '@@[cv]+%s>##<x Progress:100\r\n' "$name"
-    printf 'RIFF' > "$2"
-    exit 0 ;;
-  hang)
-    # Renamed into place, so that the file appears with its number already in it.
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-  ignore)
-    # SIGTERM stays ignored in sleep, which the shell becomes.
-    trap '' TERM
-    echo $$ > "$1.pid.part" && mv "$1.pid.part" "$1.pid"
-    exec sleep 1000 ;;
-esac
-exit 1
-)SH";
-// clang-format on
 
 ConversionTiming FastTiming() {
   // The real clock with a quick watchdog that looks for an ended converter from the start.
@@ -66,8 +44,10 @@ class CFailingPipeDlg : public CRecMorphDlg {
 class RecMorphDlgBatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/recmorph-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // Stand-ins live under the build tree, never in a fixed system folder.
+    fs::create_directories(RECMORPH_TEST_WORK_DIR);
+    std::string pattern = std::string(RECMORPH_TEST_WORK_DIR) + "/batch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     std::ofstream(dir / "ClipRemuxer") << kStandInClipRemuxer;
     fs::permissions(dir / "ClipRemuxer", fs::perms::owner_all, fs::perm_options::add);
@@ -239,4 +219,39 @@ TEST(RecMorphDlgPipeTest, APipeFailureShowsOneErrorBoxAndLeavesTheFiguresAtZero)
   for (int id : {IDC_BTN_SELECT, IDC_BTN_CONVERT, IDC_BTN_DELETE, IDC_BTN_CLEAR}) {
     EXPECT_TRUE(dlg.GetDlgItem(id).IsWindowEnabled()) << id;
   }
+}
+
+TEST_F(RecMorphDlgBatchTest, TheLastBatchsReportIsSavedFromTheLog) {
+  std::string error;
+  EXPECT_FALSE(dlg->SaveBatchReport((dir / "none.csv").wstring(), &error));
+  EXPECT_EQ(error, "cannot write the report " + (dir / "none.csv").string() + ": no batch has run");
+  EXPECT_FALSE(fs::exists(dir / "none.csv"));
+
+  Recording("a.tqv", "ok");
+  Recording("b.tqv", "fail");
+  Click(IDC_BTN_CONVERT);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsBatchRunning(); }));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(dlg->BatchRecords().size(), 2u);
+  // A second batch skips the converted row, and its report lists it as skipped.
+  Click(IDC_BTN_CONVERT);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsBatchRunning(); }));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(dlg->BatchRecords().size(), 2u);
+  EXPECT_TRUE(dlg->BatchRecords()[0].skipped);
+  EXPECT_EQ(dlg->BatchRecords()[1].status, L"×");
+
+  // The log's menu offers the report once a batch has started.
+  const auto menu = dlg->LogMenu(-1);
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[2].text, L"保存批处理报告...");
+  EXPECT_TRUE(menu[2].enabled);
+  ASSERT_TRUE(dlg->SaveBatchReport((dir / "report.json").wstring(), &error)) << error;
+  std::ifstream in(dir / "report.json");
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"recording\": \"" + (dir / "a.tqv").string() + "\""), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"skipped\": true"), std::string::npos) << json;
+  EXPECT_FALSE(dlg->SaveBatchReport((dir / "no" / "report.csv").wstring(), &error));
+  EXPECT_NE(error.find((dir / "no" / "report.csv").string()), std::string::npos) << error;
 }
