@@ -10,9 +10,6 @@
 //
 // Exit codes: 0 success (a sound file), 1 conversion failed (after its error line) or the file is
 // not sound, 2 wrong arguments.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +24,7 @@ extern "C" {
 #include "clipremuxer/ClipRemuxer.h"
 #include "clipremuxer/ProtocolWriter.h"
 #include "kernel/console.h"
+#include "kernel/file_read.h"
 #include "recording/Sha256.h"
 
 namespace {
@@ -39,7 +37,7 @@ int Usage() {
 }
 
 int Verify(const char* path, long long expected) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = kernel::OpenForReading(path);
   if (fd < 0) {
     std::printf("FAIL 无法打开文件\n");
     return 1;
@@ -51,7 +49,7 @@ int Verify(const char* path, long long expected) {
     digest = Sha256OfFd(fd);
     if (digest.empty()) line = "无法读取文件";
   }
-  ::close(fd);
+  kernel::CloseReadFile(fd);
   const bool sound = check.sound && !digest.empty();
   std::printf("%s %s%s\n", sound ? "OK" : "FAIL", line.c_str(),
               sound ? (", sha256 " + digest).c_str() : "");
