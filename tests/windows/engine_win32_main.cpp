@@ -4,7 +4,9 @@
 //   - ClipRemuxer.exe RECORDING OUTPUT: for a recording whose name holds "fail" it writes an error
 //     line and exits 1; otherwise it writes two progress lines (50 and 100) in the converter
 //     protocol, creates OUTPUT and exits 0;
-//   - ffmpeg.exe -i SIDEFILE OUTPUT -y: creates OUTPUT and exits 0.
+//   - ffmpeg.exe -i SIDEFILE OUTPUT -y: creates OUTPUT and exits 0;
+//   - ClipRemuxer.exe --verify AVI --frames N (the check after ffmpeg) is not a conversion and is
+//     not written to "calls": it answers a sound file of N frames and exits 0.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +20,12 @@
 namespace {
 
 int StandIn(const std::string& program, int argc, char** argv) {
+  if (program == "clipremuxer.exe" && argc >= 3 && std::string(argv[1]) == "--verify") {
+    kernel::UseBinaryStandardOutput();
+    std::printf("OK STUB 0x0, %s frames, 0.000 s, 0 bytes, sha256 %s\r\n",
+                argc >= 5 ? argv[4] : "0", std::string(64, '0').c_str());
+    return 0;
+  }
   const std::filesystem::path self = wintest::Path(kernel::ExecutablePathNarrow());
   std::string line = argv[0];
   for (int i = 1; i < argc; ++i) line += std::string("\t") + argv[i];
