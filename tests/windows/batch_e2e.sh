@@ -64,11 +64,23 @@ for name in "${!source[@]}"; do
 done
 ls "$rec"/.*.part >/dev/null 2>&1 && fail "a temporary file was left behind"
 
-# The same recordings again: every AVI exists already and is replaced.
+# The same recordings again, named by their folder, with a report: every AVI exists already and
+# is replaced, and the report holds the fingerprint of every recording and of every AVI.
 status=0
-(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "${args[@]}") >"$work/out.txt" 2>"$work/err.txt" ||
-  status=$?
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch --report "report.json" .) >"$work/out.txt" \
+  2>"$work/err.txt" || status=$?
 [ "$status" -eq 0 ] || fail "second run: exit status $status, expected 0"
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$(grep -c "	√$" <<<"$out")" -eq "${#source[@]}" ] || fail "second run: not every row shows √"
+python3 -c 'import json, sys; json.load(open(sys.argv[1], encoding="utf-8"))' "$rec/report.json" ||
+  fail "the report is not JSON"
+for name in "${!source[@]}"; do
+  file=${avi[$name]% *}
+  for f in "$name" "$file"; do
+    hash=$(sha256sum "$rec/$f" | cut -d' ' -f1)
+    grep -q "$hash" "$rec/report.json" || fail "the report lacks the SHA-256 of $f"
+  done
+done
 
 # A usage error and a missing file keep their exit codes.
 status=0
@@ -94,4 +106,4 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
 grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
 grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
-echo "batch_e2e: ${#source[@]} recordings converted and checked; Ctrl-C stops the batch"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; Ctrl-C stops the batch"

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <ctime>
 
+#include "SparseRecording.h"
 #include "WinTestSupport.h"
 #include "kernel/event.h"
 #include "kernel/exe_path.h"
@@ -17,12 +18,14 @@
 #include "kernel/file_identity.h"
 #include "kernel/file_kind.h"
 #include "kernel/file_move.h"
+#include "kernel/file_read.h"
 #include "kernel/local_time.h"
 #include "kernel/memory_status.h"
 #include "kernel/ole_string.h"
 #include "kernel/path.h"
 #include "kernel/pipe.h"
 #include "kernel/process.h"
+#include "kernel/sha256.h"
 #include "kernel/text_conv.h"
 #include "kernel/thread.h"
 
@@ -272,6 +275,51 @@ TEST(Files, DeleteAndIdentityWorkOnCjkNames) {
   EXPECT_FALSE(kernel::DeleteFileNarrow(wintest::Utf8(a)));
   EXPECT_FALSE(kernel::IsSameFile(wintest::Utf8(a), wintest::Utf8(b)));
   EXPECT_TRUE(kernel::DeleteFileWide(b.wstring()));
+}
+
+TEST(Files, PositionalReadsReachPastFourGiBAndLeaveNoPosition) {
+  wintest::TempDir dir;
+  const auto path = dir.path() / L"录像 大.tqv";
+  ASSERT_TRUE(wintest::WriteSparseRecording(path.wstring()));
+  EXPECT_EQ(kernel::OpenForReading(dir.utf8() + "/不存在.tqv"), -1);
+  const int fd = kernel::OpenForReading(wintest::Utf8(path));
+  ASSERT_GE(fd, 0);
+  std::int64_t size = 0;
+  ASSERT_TRUE(kernel::ReadFileSize(fd, &size));
+  EXPECT_EQ(static_cast<std::uint64_t>(size), wintest::kTailOffset + 16 + 4);
+  char tail[8] = {};
+  // Past the end the read is cut short, then empty.
+  EXPECT_EQ(
+      kernel::ReadAt(fd, tail, sizeof tail, static_cast<std::int64_t>(wintest::kTailOffset) + 16),
+      4);
+  EXPECT_EQ(std::string(tail, 4), "TAIL");
+  EXPECT_EQ(kernel::ReadAt(fd, tail, sizeof tail, size), 0);
+  // A read at the start after one near the end: no position is carried between them.
+  char magic[3] = {};
+  EXPECT_EQ(kernel::ReadAt(fd, magic, sizeof magic, 0), 3);
+  EXPECT_EQ(std::string(magic, 3), "tqv");
+  kernel::CloseReadFile(fd);
+}
+
+TEST(Sha256, KnownDigestsWholeOrInPieces) {
+  const struct {
+    std::string text;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+  };
+  for (const auto& c : cases) {
+    kernel::Sha256 whole;
+    whole.Update(c.text.data(), c.text.size());
+    EXPECT_EQ(whole.HexDigest(), c.digest) << c.text;
+    EXPECT_EQ(whole.HexDigest(), c.digest) << "a second call answers the same";
+    kernel::Sha256 pieces;
+    for (char ch : c.text) pieces.Update(&ch, 1);
+    EXPECT_EQ(pieces.HexDigest(), c.digest) << c.text;
+  }
 }
 
 TEST(Files, MoveReplacesAndKindsAreTold) {
