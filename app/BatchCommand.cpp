@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "app/BatchHost.h"
 #include "conversion/BatchReport.h"
+#include "kernel/console.h"
 #include "kernel/file_kind.h"
+#include "kernel/path.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "ui/ProcessLocale.h"
@@ -87,6 +87,7 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     return 2;
   }
   SetProcessLocale();
+  kernel::UseUtf8ConsoleOutput();
 
   CBatchHost host(stdout, timing);
   host.SetToolFolder(toolFolder);
@@ -106,10 +107,7 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
         std::fprintf(stderr, "recmorph: %s: no *.tqv recordings in this folder\n", file.c_str());
       }
     } else {
-      std::error_code error;
-      std::filesystem::path path = std::filesystem::absolute(file, error);
-      if (error) path = file;
-      fullPaths.push_back(kernel::NarrowToWide(path.lexically_normal().string()));
+      fullPaths.push_back(kernel::AbsolutePath(file));
     }
     for (const std::wstring& fullPath : fullPaths) {
       if (!host.AddRecordingPath(fullPath)) {
@@ -119,7 +117,7 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
     }
   }
 
-  kernel::InstallStopSignals({SIGINT, SIGTERM, SIGHUP});
+  kernel::InstallStopSignals({SIGINT, SIGTERM, kernel::kSignalHangUp});
   const bool ran = host.RunBatch([] { return kernel::StopSignalReceived() != 0; });
   if (!ran) std::fputs("recmorph: 初始化信息管道信息失败.\n", stderr);
 

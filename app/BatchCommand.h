@@ -22,7 +22,9 @@
 // could not start), 2 for a usage error, 3 when the report could not be written. The first SIGINT,
 // SIGTERM or SIGHUP stops the batch (a running probe ends, the running converter is asked to end
 // and ended by force after 2 s, no further row starts), the rows are printed, and the status is 128
-// + the signal's number. A second signal ends the process at once, its converter with it.
+// + the signal's number. A second signal ends the process at once, its converter with it. On
+// Windows, Ctrl-C and Ctrl-Break count as SIGINT and closing the console as SIGHUP
+// (kernel/stop_signals.h).
 #pragma once
 
 #include <string>

@@ -1,12 +1,10 @@
 #include "clipremuxer/AviVerifier.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "kernel/file_read.h"
 
 namespace clipremuxer {
 namespace {
@@ -33,8 +31,8 @@ bool ReadAt(int fd, std::int64_t offset, void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n =
+        kernel::ReadAt(fd, out + done, size - done, offset + static_cast<std::int64_t>(done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -240,12 +238,10 @@ bool Walk::SampleChunks(const std::vector<IndexEntry>& entries) {
 AviCheck CAviVerifier::Verify(int fd, std::int64_t expectedFrames) {
   Walk w;
   w.fd = fd;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (!kernel::ReadFileSize(fd, &w.check.size)) {
     w.Fail("无法读取文件");
     return w.check;
   }
-  w.check.size = st.st_size;
   auto done = [&w]() -> AviCheck {
     w.check.sound = w.check.reason.empty();
     return w.check;

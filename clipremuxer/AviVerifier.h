@@ -37,7 +37,8 @@ class CAviVerifier {
  public:
   static constexpr int kSampledChunks = 256;
 
-  // Checks the AVI open on fd (readable with pread). expectedFrames < 0: no frame count expected.
+  // Checks the AVI open on fd (readable by position, kernel/file_read.h). expectedFrames < 0: no
+  // frame count expected.
   static AviCheck Verify(int fd, std::int64_t expectedFrames = -1);
 
   // The one line of `ClipRemuxer --verify`: "H264 1280x720, 250 frames, 10.000 s, 123456 bytes"

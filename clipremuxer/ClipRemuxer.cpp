@@ -17,6 +17,8 @@
 #include "clipremuxer/OutputFile.h"
 #include "clipremuxer/StartCode.h"
 #include "clipremuxer/StreamParameters.h"
+#include "kernel/file_errors.h"
+#include "kernel/file_identity.h"
 #include "recording/Sha256.h"
 #include "recording/TQVFileReader.h"
 
@@ -31,10 +33,8 @@ constexpr std::size_t kMaxHeldHeaders = 1u << 20;
 
 // The reason for a failed write or create, in the words the message shows.
 std::string Reason(int error) {
+  if (kernel::IsOutOfSpace(error)) return "(磁盘空间不足)";
   switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "(磁盘空间不足)";
     case EFBIG:
       return "(超出文件大小限制)";
     case EACCES:
@@ -233,7 +233,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   struct stat outputStat {};
   if (::stat(output.c_str(), &outputStat) == 0) {
     if (S_ISDIR(outputStat.st_mode)) return Fail("输出路径是一个文件夹", m_strOutputName);
-    if (outputStat.st_dev == recordingStat.st_dev && outputStat.st_ino == recordingStat.st_ino) {
+    if (kernel::IsSameFile(output, recording)) {
       return Fail("输出文件不能是录像文件本身", m_strOutputName);
     }
   }

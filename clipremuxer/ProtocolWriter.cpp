@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kernel/path.h"
 #include "recording/RowName.h"
 
 namespace clipremuxer {
@@ -27,7 +28,7 @@ CProtocolWriter::CProtocolWriter(FILE* out, const std::string& recordingPath)
     : m_pOut(out), m_strName(RowName(recordingPath)) {}
 
 std::string CProtocolWriter::FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(kernel::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -10,10 +10,6 @@
 //
 // Exit codes: 0 success (a sound file), 1 conversion failed (after its error line) or the file is
 // not sound, 2 wrong arguments.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +23,8 @@ extern "C" {
 #include "clipremuxer/AviVerifier.h"
 #include "clipremuxer/ClipRemuxer.h"
 #include "clipremuxer/ProtocolWriter.h"
+#include "kernel/console.h"
+#include "kernel/file_read.h"
 #include "recording/Sha256.h"
 
 namespace {
@@ -39,7 +37,7 @@ int Usage() {
 }
 
 int Verify(const char* path, long long expected) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = kernel::OpenForReading(path);
   if (fd < 0) {
     std::printf("FAIL 无法打开文件\n");
     return 1;
@@ -51,7 +49,7 @@ int Verify(const char* path, long long expected) {
     digest = Sha256OfFd(fd);
     if (digest.empty()) line = "无法读取文件";
   }
-  ::close(fd);
+  kernel::CloseReadFile(fd);
   const bool sound = check.sound && !digest.empty();
   std::printf("%s %s%s\n", sound ? "OK" : "FAIL", line.c_str(),
               sound ? (", sha256 " + digest).c_str() : "");
@@ -89,24 +87,19 @@ int main(int argc, char** argv) {
 
   // A file-size limit must show as a failed write (EFBIG), not end the process; a closed pipe to
   // the tool must not end the conversion either.
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
+  kernel::IgnoreWriteSignals();
   // Standard output and standard error are the tool's pipe: they carry protocol lines only. The
-  // protocol goes out through a copy of standard output; descriptors 1 and 2 themselves go to
-  // /dev/null, so that the recording reader's traces and FFmpeg's messages stay off the pipe.
+  // protocol goes out through a copy of standard output; descriptors 1 and 2 themselves go to the
+  // null device, so that the recording reader's traces and FFmpeg's messages stay off the pipe.
   // CLIPREMUXER_VERBOSE lets both through, as they are.
   const bool verbose = std::getenv("CLIPREMUXER_VERBOSE") != nullptr;
   av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_QUIET);
   FILE* out = stdout;
-  if (!verbose) {
-    std::fflush(stdout);
-    const int copy = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    FILE* protocolOut = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
-    if (protocolOut != nullptr && null >= 0 && ::dup2(null, 1) >= 0 && ::dup2(null, 2) >= 0) {
-      out = protocolOut;
-    }
-    if (null >= 0) ::close(null);
+  if (verbose) {
+    // The protocol's lines end in CR LF exactly; no translation may add to them.
+    kernel::UseBinaryStandardOutput();
+  } else {
+    out = kernel::SeparateProtocolOutput();
   }
 
   clipremuxer::CProtocolWriter protocol(out, recording);

@@ -16,14 +16,16 @@ struct ConverterCommand {
   std::vector<std::wstring> argv;  // what the child gets; argv[0] is the program's path
 };
 
-// The folder of an executable path: everything before its last '/' (empty when it has none).
+// The folder of an executable path: everything before its last separator ('/'; on Windows '\'
+// or '/'), empty when it has none.
 std::wstring ToolFolderOf(const std::wstring& executablePath);
 
-// The companion converter: <tool folder>/ClipRemuxer.
+// The companion converter: <tool folder>/ClipRemuxer (<tool folder>\ClipRemuxer.exe on Windows).
 std::wstring ClipRemuxerPathIn(const std::wstring& toolFolder);
 
 // <tool folder>/ffmpeg when that is an executable file; otherwise the first executable "ffmpeg"
-// in a folder of PATH; otherwise <tool folder>/ffmpeg all the same (its launch then fails).
+// in a folder of PATH; otherwise <tool folder>/ffmpeg all the same (its launch then fails). On
+// Windows always <tool folder>\ffmpeg.exe (kernel::FindProgram).
 std::wstring FindFfmpeg(const std::wstring& toolFolder);
 
 // <ffmpeg> -i  "<side file>" "<output>" -y   (two spaces after -i)

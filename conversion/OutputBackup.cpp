@@ -5,6 +5,7 @@
 
 #include "kernel/file_delete.h"
 #include "kernel/file_move.h"
+#include "kernel/path.h"
 #include "kernel/text_conv.h"
 
 namespace {
@@ -19,7 +20,7 @@ COutputBackup::~COutputBackup() {
 }
 
 std::wstring COutputBackup::BackupPathFor(const std::wstring& outputPath) {
-  const auto slash = outputPath.rfind(L'/');
+  const auto slash = outputPath.find_last_of(kernel::kWidePathSeparators);
   const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
   const std::wstring folder = outputPath.substr(0, nameStart);
   std::wstring name = outputPath.substr(nameStart);

@@ -1,9 +1,6 @@
 #include "conversion/OutputName.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "kernel/text_conv.h"
+#include "kernel/path.h"
 
 std::wstring OutputPathFor(const std::wstring& folder, const std::wstring& name) {
   const auto dot = name.rfind(L'.');
@@ -13,16 +10,9 @@ std::wstring OutputPathFor(const std::wstring& folder, const std::wstring& name)
 }
 
 std::wstring COutputClaims::KeyOf(const std::wstring& outputPath) {
-  const auto narrow = kernel::WideToNarrow(outputPath);
-  if (!narrow) return outputPath;
   // The folder is resolved as far as it exists, so that "/rec/./a.avi", "/rec/../rec/a.avi" and a
-  // link to /rec all give one key; the file name itself is compared byte for byte.
-  std::error_code ec;
-  const std::filesystem::path path(*narrow);
-  const std::filesystem::path folder = std::filesystem::weakly_canonical(
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), ec);
-  if (ec) return outputPath;
-  return kernel::NarrowToWide((folder / path.filename()).native());
+  // link to /rec all give one key.
+  return kernel::ResolvedPath(outputPath);
 }
 
 std::optional<std::wstring> COutputClaims::Claim(const std::wstring& outputPath,

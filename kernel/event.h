@@ -4,9 +4,6 @@
 // as that wait returns; a manual-reset event stays signalled until Reset(). Signalling an event
 // that is already signalled changes nothing (signals do not add up).
 //
-// The wait for a child process and an event together is kernel::WaitForProcessAndEvent
-// (kernel/process.h).
-//
 // Every operation may be called from any thread at any time while the object lives; the owner must
 // not destroy it while another thread is inside one of its calls.
 #pragma once
@@ -23,6 +20,7 @@ class Event {
   enum class InitialState { kNotSignaled, kSignaled };
 
   Event(ResetPolicy policy, InitialState initial);
+  ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -47,6 +45,7 @@ class Event {
   mutable std::mutex m_mutex;    // guards m_signaled
   std::condition_variable m_cv;  // notified on Signal()
   bool m_signaled;
+  void* m_handle = nullptr;  // the platform's event object where it has one (Win32)
 };
 
 }  // namespace kernel

@@ -7,6 +7,8 @@ namespace kernel {
 Event::Event(ResetPolicy policy, InitialState initial)
     : m_policy(policy), m_signaled(initial == InitialState::kSignaled) {}
 
+Event::~Event() = default;
+
 void Event::Signal() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,8 +1,10 @@
-// An anonymous pipe: a read end and a write end, as POSIX file descriptors.
+// An anonymous pipe: a read end and a write end, as file descriptors (on Windows, C run-time
+// descriptors over the pipe's handles).
 //
-// Both ends are created close-on-exec, so no child inherits them by accident. A child receives an
-// end only when it is handed over explicitly as one of its standard handles (kernel/process.h);
-// that is what makes an end "inheritable" here.
+// No child inherits an end by accident: on POSIX both ends are created close-on-exec; on Windows
+// they are inheritable handles, but a child inherits only the handles named as its standard
+// handles. A child receives an end only when it is handed over explicitly as one of its standard
+// handles (kernel/process.h); that is what makes an end "inheritable" here.
 //
 // The Pipe object owns both descriptors and closes them when it is destroyed. Peek and Read may be
 // called from one reading thread while another thread hands the ends to children; closing (the

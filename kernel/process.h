@@ -11,7 +11,9 @@
 // A child never outlives this process: whatever ends this process (a signal it cannot catch
 // included), its children are ended with it. Each child runs in a group of its own together with
 // whatever it starts itself, so that ending it reaches them too, and a signal aimed at this
-// program's group (Ctrl-C in a terminal) does not reach the child on its own.
+// program's group (Ctrl-C in a terminal) does not reach the child on its own. On Windows the group
+// is a job object of the child's own that ends everything in it when its last handle closes; only
+// this object holds that handle, and the system closes it when this process ends.
 //
 // Only this object ever reaps its own child (waitpid on its own pid), so a pid is never reused
 // while the object can still signal it. Every member may be called from any thread at any time
@@ -22,6 +24,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,8 +35,9 @@ namespace kernel {
 // The exit code answered while the child still runs (the platform's STILL_ACTIVE).
 inline constexpr int kStillActive = 259;
 
-// The child's standard input, output and error; -1 gives it /dev/null, so that no descriptor from
-// 0 to 2 is left closed in the child. The same descriptor may be given more than once.
+// The child's standard input, output and error; -1 gives it the null device (/dev/null, NUL on
+// Windows), so that no standard handle is left closed in the child. The same descriptor may be
+// given more than once.
 struct StdHandles {
   int input = -1;
   int output = -1;
@@ -50,7 +54,8 @@ class Process {
   static std::unique_ptr<Process> Spawn(const std::vector<std::string>& argv,
                                         const StdHandles& handles, int* error = nullptr);
 
-  // Reaps the child if it has ended; a child that still runs is left running.
+  // Reaps the child if it has ended; a child that still runs is left running on POSIX, and ended
+  // with its job on Windows.
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -65,16 +70,18 @@ class Process {
   // still runs after the limit. Wakes as soon as the child ends.
   int WaitForExitFor(std::chrono::milliseconds limit);
   // The polite end request: asks the child (and its group) to end, giving it the chance to clean
-  // up (SIGTERM). The child may ignore it. False when it had already ended.
+  // up (SIGTERM). The child may ignore it. False when it had already ended. Windows has no such
+  // request for a console program without a console window: there it ends the job at once with
+  // the exit code a SIGTERM would give, 128 + 15.
   bool RequestEnd();
-  // Ends the child and its group at once; it cannot refuse (SIGKILL). False when it had already
-  // ended (nothing is sent then).
+  // Ends the child and its group at once; it cannot refuse (SIGKILL; on Windows the job ends with
+  // the exit code 128 + 9). False when it had already ended (nothing is sent then).
   bool Terminate();
   // RequestEnd(), then up to grace for the child to end, then Terminate(); answers the exit code
   // once the child has ended.
   int End(std::chrono::milliseconds grace);
-  // The processor time the child has used so far (user and system); -1 when it cannot be read
-  // (for example once the child has been reaped).
+  // The processor time the child has used so far (user and system; GetProcessTimes on Windows);
+  // -1 when it cannot be read (for example once the child has been reaped).
   std::chrono::nanoseconds CpuTime();
 
  private:
@@ -86,6 +93,8 @@ class Process {
   std::mutex m_mutex;     // guards m_reaped and m_exitCode, and orders reaping against kill()
   bool m_reaped = false;  // the child has been reaped; its pid may belong to someone else now
   int m_exitCode = kStillActive;
+  std::intptr_t m_handle = 0;  // Win32: the process handle
+  std::intptr_t m_job = 0;     // Win32: the job object that holds the child and what it starts
 };
 
 }  // namespace kernel

@@ -1,5 +1,8 @@
 // Requests from outside to end the program: on POSIX the signals SIGINT (Ctrl-C), SIGTERM and
-// SIGHUP.
+// SIGHUP. Windows has console control events instead, reported under the same numbers: Ctrl-C and
+// Ctrl-Break as SIGINT, the console's closing as kSignalHangUp, the user's logoff and the system's
+// shutdown as SIGTERM. The system ends a process a few seconds after its console closes, whatever
+// it does; until then the program has that time to end cleanly.
 //
 // After InstallStopSignals(), the first request of the chosen kinds is recorded and reported, and
 // the program decides how to end cleanly. A second request while the first is being handled ends
@@ -14,7 +17,11 @@
 
 namespace kernel {
 
-// Starts catching the given signals (a subset of SIGINT, SIGTERM, SIGHUP). False when the
+// The hang-up request's number: SIGHUP, which has the value 1 on POSIX systems; Windows has no
+// SIGHUP and reports the console's closing under this number.
+inline constexpr int kSignalHangUp = 1;
+
+// Starts catching the given signals (a subset of SIGINT, SIGTERM, kSignalHangUp). False when the
 // handlers could not be installed.
 bool InstallStopSignals(std::initializer_list<int> which);
 

@@ -10,6 +10,8 @@
 
 namespace kernel {
 
+static_assert(kSignalHangUp == SIGHUP);
+
 namespace {
 
 std::atomic<int> g_nFirstSignal{0};  // the first request's signal number; 0 for none

@@ -1,9 +1,10 @@
 // Text conversion between the wide text of the user interface and the conversion engine
 // (wchar_t, std::wstring) and the narrow text of file paths and converter output.
 //
-// The narrow encoding is UTF-8 on every backend that this file has; it stands where a Windows
-// build would use the thread's ANSI code page. The functions are pure and may be called from any
-// thread.
+// The narrow encoding is UTF-8 on every backend: on Windows the programs' manifest makes UTF-8
+// the process's code page, so narrow text is what the C run-time and the "A" calls take there.
+// Wide text is UTF-32 on POSIX and UTF-16 on Windows. The functions are pure and may be called
+// from any thread.
 #pragma once
 
 #include <optional>

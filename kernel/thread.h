@@ -9,11 +9,10 @@
 // thread, never from the thread itself.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,8 +49,8 @@ class Thread {
 
   const std::string m_name;
   std::function<void()> m_body;  // read only by the thread itself
-  pthread_t m_thread{};
-  bool m_joined = false;  // owner's thread only
+  std::uintptr_t m_thread = 0;   // the platform's thread: a pthread_t, or a Win32 thread handle
+  bool m_joined = false;         // owner's thread only
 
   // m_ended is atomic because a cancelled thread sets it while unwinding, where a sanitizer may not
   // see the mutex; the mutex still orders it against the condition variable's wait.

@@ -2,9 +2,20 @@
 // whose unwinding must not cross a noexcept frame of the standard library.
 #include "kernel/thread.h"
 
+#include <pthread.h>
+
+#include <type_traits>
+
 namespace kernel {
 
 namespace {
+
+static_assert(std::is_integral_v<pthread_t> && sizeof(pthread_t) <= sizeof(std::uintptr_t),
+              "a pthread_t is kept in an integer member");
+
+pthread_t Native(std::uintptr_t thread) {
+  return static_cast<pthread_t>(thread);
+}
 
 // Marks the thread as ended when its body returns and also when a cancellation unwinds it.
 struct EndMarker {
@@ -25,10 +36,12 @@ struct EndMarker {
 std::unique_ptr<Thread> Thread::Start(const std::string& name, std::function<void()> body) {
   // Linux keeps 15 bytes of a thread's name; a longer name would be refused whole.
   std::unique_ptr<Thread> t(new Thread(name.substr(0, 15), std::move(body)));
-  if (::pthread_create(&t->m_thread, nullptr, &Thread::Trampoline, t.get()) != 0) {
+  pthread_t thread{};
+  if (::pthread_create(&thread, nullptr, &Thread::Trampoline, t.get()) != 0) {
     t->m_joined = true;  // nothing to join
     return nullptr;
   }
+  t->m_thread = static_cast<std::uintptr_t>(thread);
   return t;
 }
 
@@ -47,7 +60,7 @@ Thread::~Thread() {
 
 void Thread::Join() {
   if (m_joined) return;
-  ::pthread_join(m_thread, nullptr);
+  ::pthread_join(Native(m_thread), nullptr);
   m_joined = true;
 }
 
@@ -64,7 +77,7 @@ bool Thread::TimedJoin(std::chrono::milliseconds limit) {
 
 void Thread::Terminate() {
   if (m_joined) return;
-  ::pthread_cancel(m_thread);
+  ::pthread_cancel(Native(m_thread));
   Join();
 }
 

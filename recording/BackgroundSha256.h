@@ -35,7 +35,7 @@ class CBackgroundSha256 {
   CBackgroundSha256& operator=(const CBackgroundSha256&) = delete;
 
   void Update(const void* data, std::size_t size);
-  // The digest of every byte given, as CSha256::HexDigest answers it. Call once.
+  // The digest of every byte given, as kernel::Sha256::HexDigest answers it. Call once.
   std::string HexDigest();
 
  private:
@@ -48,8 +48,8 @@ class CBackgroundSha256 {
   void Pass();
   void Stop();
 
-  CSha256 m_hash;   // the hashing thread's, or the owner's when there is no thread
-  Piece m_current;  // owner's thread only
+  kernel::Sha256 m_hash;  // the hashing thread's, or the owner's when there is no thread
+  Piece m_current;        // owner's thread only
 
   std::mutex m_mutex;            // guards m_full, m_free, m_bDone
   std::condition_variable m_cv;  // a piece was queued, handed back, or the end was marked

@@ -2,9 +2,6 @@
 // extraction it runs.
 #include "recording/CodecProbe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +9,7 @@
 
 #include "kernel/file_delete.h"
 #include "kernel/file_kind.h"
+#include "kernel/file_read.h"
 #include "kernel/text_conv.h"
 #include "recording/BackgroundSha256.h"
 #include "recording/ProbeTarget.h"
@@ -143,12 +141,12 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
     // Not a recording, but a file all the same: its fingerprint still goes on record.
     if (facts != nullptr) {
       hash.reset();
-      const int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = kernel::OpenForReading(narrow);
       if (fd >= 0) {
         std::int64_t size = 0;
         facts->sha256 = Sha256OfFd(fd, &size);
         if (!facts->sha256.empty()) facts->size = size;
-        ::close(fd);
+        kernel::CloseReadFile(fd);
       }
     }
     return verdict;

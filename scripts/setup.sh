@@ -12,6 +12,13 @@ RECMORPH_PACKAGES=(
   libssl-dev
 )
 
+# What build-windows.sh needs on top: the mingw-w64 cross compilers (the -posix variant, whose C++
+# library has std::thread), wine64 for the tests, and dpkg-dev for apt-get source.
+RECMORPH_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine64 dpkg-dev make
+)
+
 recmorph_setup() {
   local missing=()
   local p

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "kernel/path.h"
 #include "recording/RowName.h"
 
 std::wstring CFileRowIndex::Lower(std::wstring_view text) {
@@ -19,7 +20,7 @@ std::wstring CFileRowIndex::StatusKey(std::wstring_view name) {
 }
 
 void CFileRowIndex::SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name) {
-  const std::size_t s = path.rfind(L'/');
+  const std::size_t s = path.find_last_of(kernel::kWidePathSeparators);
   const std::size_t cut = s == std::wstring_view::npos ? 0 : s + 1;
   folder->assign(path.substr(0, cut));
   name->assign(path.substr(cut));

@@ -22,8 +22,19 @@ bool HasTqvExtension(const std::wstring& path) {
   return ext == L".tqv";
 }
 
+// Paths go to and from the file system library as UTF-8 (kernel/text_conv.h's narrow form): the
+// library's own narrow form is the locale's on some platforms.
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::wstring Wide(const fs::path& p) {
-  return kernel::NarrowToWide(p.native());
+  return kernel::NarrowToWide(Utf8Of(p));
 }
 
 // The name as shown, with each run of replacement characters as one: toolkits differ in how many
@@ -58,7 +69,7 @@ std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
       linked.pop_front();
     }
     kernel::FileIdentity identity;
-    if (!kernel::GetFileIdentity(folder.native(), &identity)) continue;
+    if (!kernel::GetFileIdentity(Utf8Of(folder), &identity)) continue;
     if (!entered.insert(identity).second) continue;
     std::vector<fs::directory_entry> entries;
     std::error_code ec;
@@ -81,7 +92,7 @@ std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
           subfolders.push_back(entry.path());
         }
       } else if (fs::is_regular_file(status) && HasTqvExtension(Wide(entry.path()))) {
-        found.push_back(entry.path().native());
+        found.push_back(Utf8Of(entry.path()));
       }
     }
     pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -101,16 +112,17 @@ std::wstring ResolveShownPath(const std::wstring& path) {
   if (name.find(L'\uFFFD') == std::wstring::npos) return path;
   const std::optional<std::string> narrow = kernel::WideToNarrow(path);
   std::error_code ec;
-  if (!narrow || fs::symlink_status(*narrow, ec).type() != fs::file_type::not_found) return path;
+  if (!narrow || fs::symlink_status(PathOf(*narrow), ec).type() != fs::file_type::not_found)
+    return path;
   const std::wstring folder = path.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
   const std::optional<std::string> narrowFolder = kernel::WideToNarrow(folder);
   if (!narrowFolder) return path;
   const std::wstring shown = ShownForm(name);
   std::wstring found;
   int matches = 0;
-  for (fs::directory_iterator it(narrowFolder->empty() ? "." : *narrowFolder, ec), end;
+  for (fs::directory_iterator it(PathOf(narrowFolder->empty() ? "." : *narrowFolder), ec), end;
        !ec && it != end; it.increment(ec)) {
-    const std::wstring entry = kernel::NarrowToWide(it->path().filename().native());
+    const std::wstring entry = kernel::NarrowToWide(Utf8Of(it->path().filename()));
     if (ShownForm(entry) == shown) {
       found = entry;
       ++matches;
@@ -127,7 +139,7 @@ std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& 
     const std::optional<std::string> narrow = kernel::WideToNarrow(name);
     std::error_code ec;
     fs::path path;
-    if (narrow && !narrow->empty()) path = fs::absolute(fs::path(*narrow), ec).lexically_normal();
+    if (narrow && !narrow->empty()) path = fs::absolute(PathOf(*narrow), ec).lexically_normal();
     const fs::file_status status = path.empty() || ec ? fs::file_status() : fs::status(path, ec);
 
     std::size_t before = out.size();

@@ -20,7 +20,7 @@ std::string Sha256OfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  CSha256 hash;
+  kernel::Sha256 hash;
   const std::string text = bytes.str();
   hash.Update(text.data(), text.size());
   return hash.HexDigest();

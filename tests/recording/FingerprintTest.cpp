@@ -45,10 +45,10 @@ class FingerprintTest : public TempDirTest {
 };
 
 TEST(Sha256, KnownDigestsAndPiecesAcrossTheHashingThread) {
-  CSha256 abc;
+  kernel::Sha256 abc;
   abc.Update("abc", 3);
   EXPECT_EQ(abc.HexDigest(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  CSha256 empty;
+  kernel::Sha256 empty;
   EXPECT_EQ(empty.HexDigest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
   // More than the background hasher's pieces hold at once, fed in odd sizes that straddle them.
@@ -56,7 +56,7 @@ TEST(Sha256, KnownDigestsAndPiecesAcrossTheHashingThread) {
                                  12345);
   std::uint32_t seed = 7;
   for (auto& b : data) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-  CSha256 direct;
+  kernel::Sha256 direct;
   direct.Update(data.data(), data.size());
   CBackgroundSha256 background;
   for (std::size_t at = 0; at < data.size();) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "kernel/console.h"
 #include "recording/CodecProbe.h"
 #include "recording/TQVFileReader.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tqvdump FILE...\n");
     return 2;
   }
+  kernel::UseUtf8ConsoleOutput();  // file names print as UTF-8
   int status = 0;
   for (int i = 1; i < argc; ++i) {
     if (!Dump(argv[i])) status = 1;

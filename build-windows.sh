@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Cross-builds RecMorph for 64-bit Windows on this Debian 12 machine and tests it under wine64.
+#   ./build-windows.sh
+# 1. installs what is missing (mingw-w64, wine64, ...) with apt-get;
+# 2. builds a small static FFmpeg from Debian's source package once (build-windows/ffmpeg/, kept
+#    and reused while it is there): the libraries for ClipRemuxer.exe and ffmpeg.exe;
+# 3. makes the sample recordings with the Linux sample maker (build-windows/samples/);
+# 4. cross-builds recmorph.exe (the batch command), ClipRemuxer.exe, tqvdump.exe and the Windows
+#    tests (build-windows/cmake/), and runs the tests under wine64 through CTest;
+# 5. puts the programs, ffmpeg.exe and FFmpeg's license into build-windows/dist/.
+# Under CI (CI=true) compiler warnings are errors.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+out=$root/build-windows
+source scripts/setup.sh
+recmorph_setup "${RECMORPH_WINDOWS_PACKAGES[@]}"
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+start=$(date +%s)
+mkdir -p "$out"
+
+# FFmpeg for Windows, once.
+scripts/windows-ffmpeg.sh "$out/ffmpeg"
+ffmpeg_prefix=$out/ffmpeg/prefix
+
+# The sample recordings, made by the Linux sample maker with the installed ffmpeg.
+cmake -S . -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+nice -n 15 cmake --build "$out/linux" --target tqvsample >/dev/null
+"$out/linux/bin/tqvsample" "$out/samples" >/dev/null
+
+# A wine prefix of our own, set up without any window (no Mono or Gecko installers).
+export WINEPREFIX=$out/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "build-windows: setting up the wine prefix"
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w || true
+fi
+
+# The cross build and its tests.
+cmake -S . -B "$out/cmake" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DRECMORPH_WERROR="$werror" \
+  -DRECMORPH_FFMPEG_PREFIX="$ffmpeg_prefix" \
+  -DRECMORPH_FFMPEG_EXE="$ffmpeg_prefix/bin/ffmpeg.exe" \
+  -DRECMORPH_LINUX_SAMPLES="$out/samples" >/dev/null
+nice -n 15 cmake --build "$out/cmake" -j2
+ctest --test-dir "$out/cmake" --output-on-failure
+
+# The folder to hand out: the programs stay together (recmorph.exe starts its converters from its
+# own folder), stripped of their symbols.
+dist=$out/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+for exe in recmorph ClipRemuxer tqvdump; do
+  x86_64-w64-mingw32-strip -o "$dist/$exe.exe" "$out/cmake/bin/$exe.exe"
+done
+cp "$ffmpeg_prefix/bin/ffmpeg.exe" "$dist/ffmpeg.exe"
+cp "$ffmpeg_prefix/LICENSE.md" "$dist/FFmpeg-LICENSE.md"
+cp "$ffmpeg_prefix/COPYING.LGPLv2.1" "$dist/FFmpeg-COPYING.LGPLv2.1.txt"
+echo "build-windows: dist/ ($(du -sh "$dist" | cut -f1)) holds:"
+ls -l "$dist" | tail -n +2
+echo "build-windows: done in $(($(date +%s) - start)) s"

@@ -1,0 +1,107 @@
+// Stop requests on Windows: SetConsoleCtrlHandler. The system calls the routine on a thread of its
+// own, so it may do more than a signal handler could; it still only stores a number, writes one
+// byte and (on the second request) ends the process.
+//
+// The watchable descriptor is the read end of a C run-time pipe; the routine writes one byte into
+// it per request.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+
+#include "kernel/stop_signals.h"
+
+namespace kernel {
+
+namespace {
+
+std::atomic<int> g_nFirstSignal{0};  // the first request's signal number; 0 for none
+std::atomic<unsigned> g_uWanted{0};  // bit n set: requests reported as signal n are caught
+int g_fdSignalRead = -1;             // the pipe; set once, before the routine is installed
+int g_fdSignalWrite = -1;
+
+int SignalOf(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return SIGINT;
+    case CTRL_CLOSE_EVENT:
+      return kSignalHangUp;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      return SIGTERM;
+    default:
+      return 0;
+  }
+}
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  const int sig = SignalOf(event);
+  if (sig == 0 || (g_uWanted.load() & (1u << sig)) == 0) return FALSE;  // the default: end now
+  int expected = 0;
+  if (!g_nFirstSignal.compare_exchange_strong(expected, sig)) {
+    // A second request: end now. The children are in our job objects and end with us.
+    ::_exit(128 + sig);
+  }
+  const char byte = 1;
+  if (::_write(g_fdSignalWrite, &byte, 1) < 0) {
+    // The pipe is full of earlier bytes; one is enough to wake the watcher.
+  }
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The system ends the process as soon as this routine returns. Holding on gives the main
+    // thread the few seconds the system allows to end cleanly; its exit ends this thread too.
+    ::Sleep(INFINITE);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool InstallStopSignals(std::initializer_list<int> which) {
+  if (g_fdSignalRead < 0) {
+    int fds[2];
+    if (::_pipe(fds, 4096, _O_BINARY | _O_NOINHERIT) != 0) return false;
+    g_fdSignalRead = fds[0];
+    g_fdSignalWrite = fds[1];
+  }
+  unsigned wanted = g_uWanted.load();
+  bool ok = true;
+  for (int sig : which) {
+    if (sig == SIGINT || sig == SIGTERM || sig == kSignalHangUp) {
+      wanted |= 1u << sig;
+    } else {
+      ok = false;
+    }
+  }
+  g_uWanted.store(wanted);
+  return ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE) != 0 && ok;
+}
+
+int StopSignalReceived() {
+  return g_nFirstSignal.load();
+}
+
+int StopSignalDescriptor() {
+  return g_fdSignalRead;
+}
+
+void ResetStopSignals() {
+  if (g_fdSignalRead >= 0) {
+    // Read only what is there: a read from an empty pipe would wait.
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(g_fdSignalRead));
+    DWORD available = 0;
+    char buffer[64];
+    while (::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      if (::_read(g_fdSignalRead, buffer, available < sizeof buffer ? available : sizeof buffer) <=
+          0) {
+        break;
+      }
+    }
+  }
+  g_nFirstSignal = 0;
+}
+
+}  // namespace kernel

@@ -1,0 +1,158 @@
+// Text conversion with WideCharToMultiByte and MultiByteToWideChar. The narrow side is UTF-8
+// (CP_UTF8), as on the other platform: the programs run with UTF-8 as their code page (their
+// manifest), so narrow paths handed to the C run-time are UTF-8 as well. Wide text is UTF-16, so a
+// character above U+FFFF is a surrogate pair.
+//
+// Undecodable bytes: the carried values U+DC80 to U+DCFF are low surrogates; standing alone (not
+// after a high surrogate) they are the carried bytes. Valid stretches go through the system's
+// calls with their strict flags; only the bytes and values around them are handled here.
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "kernel/text_conv.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr wchar_t kEscapeBase = 0xDC00;
+
+bool IsHighSurrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool IsEscapedByte(wchar_t c) {
+  return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+}
+
+// Appends the UTF-8 form of a stretch that holds no carried byte; false when it holds a lone
+// surrogate and replace is not set (with replace set, each one becomes U+FFFD).
+bool EncodeRun(std::wstring_view wide, bool replace, std::string& out) {
+  if (wide.empty()) return true;
+  if (wide.size() > INT_MAX) return false;
+  const int inLen = static_cast<int>(wide.size());
+  // WC_ERR_INVALID_CHARS refuses a lone surrogate instead of replacing it.
+  const DWORD flags = replace ? 0 : WC_ERR_INVALID_CHARS;
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), inLen, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), inLen, out.data() + at, n, nullptr, nullptr);
+  return true;
+}
+
+// The stretches between carried bytes go to EncodeRun; each carried byte becomes that byte, or
+// U+FFFD with replace set.
+bool Encode(std::wstring_view wide, bool replace, std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool paired = i > 0 && IsHighSurrogate(wide[i - 1]);
+    if (!IsEscapedByte(wide[i]) || paired) continue;
+    if (!EncodeRun(wide.substr(start, i - start), replace, out)) return false;
+    if (replace) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.push_back(static_cast<char>(wide[i] - kEscapeBase));
+    }
+    start = i + 1;
+  }
+  return EncodeRun(wide.substr(start), replace, out);
+}
+
+// The length of the valid UTF-8 sequence at p[i], or 0 when the byte there starts none.
+std::size_t ValidSequenceAt(const unsigned char* p, std::size_t i, std::size_t n) {
+  const unsigned char b = p[i];
+  if (b < 0x80) return 1;
+  std::size_t len = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t min = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  }
+  if (len == 0 || i + len > n) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Appends the UTF-16 form of valid UTF-8.
+void DecodeRun(std::string_view narrow, std::wstring& out) {
+  if (narrow.empty()) return;
+  const int inLen = static_cast<int>(narrow.size());
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, narrow.data(), inLen, nullptr, 0);
+  if (n <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  ::MultiByteToWideChar(CP_UTF8, 0, narrow.data(), inLen, out.data() + at, n);
+}
+
+}  // namespace
+
+std::optional<std::string> WideToNarrow(std::wstring_view wide) {
+  std::string out;
+  if (!Encode(wide, false, out)) return std::nullopt;
+  return out;
+}
+
+std::string WideToNarrowLossy(std::wstring_view wide) {
+  std::string out;
+  return Encode(wide, true, out) ? out : std::string();
+}
+
+std::wstring NarrowToWide(std::string_view narrow) {
+  if (narrow.empty() || narrow.size() > INT_MAX) return std::wstring();
+  const int inLen = static_cast<int>(narrow.size());
+  // Valid UTF-8, the common case: one strict call.
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow.data(), inLen, nullptr, 0);
+  if (n > 0) {
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow.data(), inLen, out.data(), n);
+    return out;
+  }
+  // Otherwise the valid stretches are decoded and each other byte is carried as U+DC00 + byte.
+  std::wstring out;
+  out.reserve(narrow.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(narrow.data());
+  const std::size_t size = narrow.size();
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t len = ValidSequenceAt(p, i, size);
+    if (len > 0) {
+      i += len;
+      continue;
+    }
+    DecodeRun(narrow.substr(start, i - start), out);
+    out.push_back(static_cast<wchar_t>(kEscapeBase + p[i]));
+    start = ++i;
+  }
+  DecodeRun(narrow.substr(start), out);
+  return out;
+}
+
+std::wstring DisplayText(std::wstring_view wide) {
+  std::wstring out(wide);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (IsHighSurrogate(out[i]) && i + 1 < out.size() && IsLowSurrogate(out[i + 1])) {
+      ++i;  // a pair: one character above U+FFFF
+    } else if (IsHighSurrogate(out[i]) || IsLowSurrogate(out[i])) {
+      out[i] = L'\uFFFD';
+    }
+  }
+  return out;
+}
+
+}  // namespace kernel

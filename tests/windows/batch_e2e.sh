@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# End to end on Windows: `recmorph.exe --batch` under wine64 on copies of the sample recordings
+# (H.264 through ClipRemuxer.exe, H.265 through ffmpeg.exe), among them names with CJK characters
+# and spaces in a folder with both. Every AVI is checked with the Linux ffprobe.
+#   batch_e2e.sh WINE BINDIR SAMPLEDIR WORKDIR
+# BINDIR holds recmorph.exe, ClipRemuxer.exe and ffmpeg.exe.
+set -euo pipefail
+wine=$1 bin=$2 samples=$3 work=$4
+
+rm -rf "$work"
+rec="$work/录像 文件夹"
+mkdir -p "$rec"
+declare -A source=(
+  ["h264_v1.tqv"]=h264_v1.tqv
+  ["摄像机 一号.tqv"]=h264_v2.tqv
+  ["cam 03.part2.tqv"]=h264_v3.tqv
+  ["h265_v1.tqv"]=h265_v1.tqv
+  ["摄像机 二号.tqv"]=h265_v2.tqv
+  ["监控 3.tqv"]=h265_v3.tqv
+)
+# The AVI each recording gives (the name without its last extension) and the codec it must hold: stream
+# copy keeps H.264; ffmpeg's default for AVI is MPEG-4 Part 2.
+declare -A avi=(
+  ["h264_v1.tqv"]="h264_v1.avi h264"
+  ["摄像机 一号.tqv"]="摄像机 一号.avi h264"
+  ["cam 03.part2.tqv"]="cam 03.part2.avi h264"
+  ["h265_v1.tqv"]="h265_v1.avi mpeg4"
+  ["摄像机 二号.tqv"]="摄像机 二号.avi mpeg4"
+  ["监控 3.tqv"]="监控 3.avi mpeg4"
+)
+args=()
+for name in "${!source[@]}"; do
+  cp "$samples/${source[$name]}" "$rec/$name"
+  args+=("$name")
+done
+
+status=0
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "${args[@]}") >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+fail() {
+  echo "batch_e2e: $*" >&2
+  echo "--- standard output" >&2
+  cat "$work/out.txt" >&2
+  echo "--- standard error" >&2
+  cat "$work/err.txt" >&2
+  exit 1
+}
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+grep -q "转码服务启动...$" <<<"$out" || fail "no start line"
+grep -q "转码服务结束...$" <<<"$out" || fail "no end line"
+for name in "${!source[@]}"; do
+  grep -qxF "$name	√" <<<"$out" || fail "no line \"$name<TAB>√\""
+  grep -qF "转码任务[$name]结束." <<<"$out" || fail "no end line for $name"
+  file=${avi[$name]% *}
+  codec=${avi[$name]##* }
+  [ -s "$rec/$file" ] || fail "missing $file"
+  probe=$(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$rec/$file")
+  [ "$probe" = "$codec,320,240,50" ] || fail "$file: ffprobe says '$probe', expected '$codec,320,240,50'"
+  if [ "$codec" = mpeg4 ]; then
+    [ ! -e "$rec/$name.h265" ] || fail "side file of $name left behind"
+  fi
+done
+ls "$rec"/.*.part >/dev/null 2>&1 && fail "a temporary file was left behind"
+
+# The same recordings again, named by their folder, with a report: every AVI exists already and
+# is replaced, and the report holds the fingerprint of every recording and of every AVI.
+status=0
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch --report "report.json" .) >"$work/out.txt" \
+  2>"$work/err.txt" || status=$?
+[ "$status" -eq 0 ] || fail "second run: exit status $status, expected 0"
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$(grep -c "	√$" <<<"$out")" -eq "${#source[@]}" ] || fail "second run: not every row shows √"
+python3 -c 'import json, sys; json.load(open(sys.argv[1], encoding="utf-8"))' "$rec/report.json" ||
+  fail "the report is not JSON"
+for name in "${!source[@]}"; do
+  file=${avi[$name]% *}
+  for f in "$name" "$file"; do
+    hash=$(sha256sum "$rec/$f" | cut -d' ' -f1)
+    grep -q "$hash" "$rec/report.json" || fail "the report lacks the SHA-256 of $f"
+  done
+done
+
+# A usage error and a missing file keep their exit codes.
+status=0
+"$wine" "$bin/recmorph.exe" --batch >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "no FILE: exit status $status, expected 2"
+status=0
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
+# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event) stops the batch once a conversion has
+# started: the rows are printed and the status is 128 + SIGINT's number, as on Linux.
+rm -f "$rec"/*.avi
+(cd "$rec" && exec "$wine" "$bin/recmorph.exe" --batch "h265_v1.tqv" "监控 3.tqv") \
+  >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
+  sleep 0.1
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
+grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
+grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; Ctrl-C stops the batch"

@@ -1,0 +1,175 @@
+// The conversion engine on the Windows kernel: a batch over stand-in converters in a tool folder
+// (copies of this program named ClipRemuxer.exe and ffmpeg.exe, see engine_win32_main.cpp), with
+// recordings in a folder whose name holds a space and CJK characters.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "../conversion/FakeHost.h"
+#include "WinTestSupport.h"
+#include "conversion/ConversionContext.h"
+#include "conversion/ConverterCommand.h"
+#include "conversion/OutputName.h"
+#include "kernel/exe_path.h"
+#include "tools/samplemaker/TqvWriter.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class WindowsEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(ToolDir());
+    std::filesystem::create_directories(RecDir());
+    ConversionTiming timing;
+    auto now = m_now;
+    // One simulated second per watchdog period, so that the watchdog's ten seconds pass at once.
+    timing.now = [now] { return now->load(); };
+    timing.sleep = [now](std::chrono::milliseconds d) {
+      if (d >= 1000ms) {
+        *now += d.count() / 1000;
+        ::Sleep(1);
+      } else {
+        ::Sleep(static_cast<DWORD>(d.count()));
+      }
+    };
+    timing.watchdogPeriod = 1000ms;
+    timing.readerPace = 1ms;
+    timing.stopLimit = 5000ms;
+    timing.stallLimitSeconds = 0;
+    m_context = std::make_unique<CConversionContext>(m_host, timing);
+    m_context->SetToolFolder(ToolDir().wstring());
+    ASSERT_TRUE(m_context->OpenContext());
+  }
+  void TearDown() override {
+    if (m_context) m_context->CloseContext();
+  }
+
+  std::filesystem::path ToolDir() const { return m_dir.path() / L"tools"; }
+  std::filesystem::path RecDir() const { return m_dir.path() / L"录像 目录"; }
+  std::wstring RecFolder() const { return RecDir().wstring() + L"\\"; }
+
+  void InstallStandIn(const wchar_t* name) {
+    ASSERT_TRUE(::CopyFileW(kernel::ExecutablePath().c_str(), (ToolDir() / name).c_str(), TRUE));
+  }
+  void WriteRecording(const std::wstring& name, bool h265) {
+    std::vector<TqvFrame> frames;
+    for (int i = 0; i < 3; ++i) {
+      TqvFrame f;
+      f.type = h265 ? 33 : 1;
+      f.stamp = static_cast<std::uint64_t>(i) * 40;
+      f.payload.assign(16, static_cast<std::uint8_t>(i));
+      frames.push_back(f);
+    }
+    ASSERT_TRUE(WriteTqvFile(wintest::Utf8(RecDir() / name), 2, frames));
+    m_host.AddRow(name, RecFolder());
+  }
+  void RunBatch() {
+    ASSERT_TRUE(m_context->StartBatch(m_host.BatchRows()));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (m_context->IsBatchRunning() && std::chrono::steady_clock::now() < deadline) ::Sleep(2);
+    ASSERT_FALSE(m_context->IsBatchRunning());
+    m_context->StopBatch();
+  }
+  // Every call the stand-ins received, each as its argument vector.
+  std::vector<std::vector<std::string>> Calls() const {
+    std::vector<std::vector<std::string>> calls;
+    for (const std::string& line : wintest::Lines(wintest::ReadFile(ToolDir() / L"calls"))) {
+      std::vector<std::string> args;
+      std::size_t pos = 0;
+      for (;;) {
+        const auto tab = line.find('\t', pos);
+        args.push_back(line.substr(pos, tab - pos));
+        if (tab == std::string::npos) break;
+        pos = tab + 1;
+      }
+      calls.push_back(args);
+    }
+    return calls;
+  }
+  std::vector<std::wstring> LogTexts() {
+    std::vector<std::wstring> texts;
+    for (const auto& line : m_host.Logs()) {
+      const std::wstring text = line.size() >= 24 ? line.substr(24) : line;
+      if (text.find(L"]已转码 ") == std::wstring::npos) texts.push_back(text);
+    }
+    return texts;
+  }
+
+  wintest::TempDir m_dir;
+  FakeHost m_host;
+  std::shared_ptr<std::atomic<std::int64_t>> m_now =
+      std::make_shared<std::atomic<std::int64_t>>(1'500'000'000);
+  std::unique_ptr<CConversionContext> m_context;
+};
+
+TEST(ConverterCommandWin32, PlacesAndLinesUseBackslashesAndExe) {
+  EXPECT_EQ(ToolFolderOf(L"C:\\Program Files\\RecMorph\\recmorph.exe"),
+            L"C:\\Program Files\\RecMorph");
+  EXPECT_EQ(ClipRemuxerPathIn(L"C:\\tools"), L"C:\\tools\\ClipRemuxer.exe");
+  EXPECT_EQ(FindFfmpeg(L"C:\\tools"), L"C:\\tools\\ffmpeg.exe");
+  EXPECT_EQ(OutputPathFor(L"D:\\rec\\", L"cam01.part2.tqv"), L"D:\\rec\\cam01.part2.avi");
+  EXPECT_EQ(BuildFfmpegCommand(L"C:\\tools\\ffmpeg.exe", L"D:\\rec\\cam01.tqv.h265",
+                               L"D:\\rec\\cam01.avi")
+                .commandLine,
+            L"C:\\tools\\ffmpeg.exe -i  \"D:\\rec\\cam01.tqv.h265\" \"D:\\rec\\cam01.avi\" -y");
+  EXPECT_EQ(BuildClipRemuxerCommand(L"C:\\tools\\ClipRemuxer.exe", L"D:\\rec\\cam01.tqv",
+                                    L"D:\\rec\\cam01.avi")
+                .commandLine,
+            L"C:\\tools\\ClipRemuxer.exe \"D:\\rec\\cam01.tqv\" \"D:\\rec\\cam01.avi\"");
+}
+
+TEST_F(WindowsEngineTest, BatchRunsBothRoutesWithCjkNamesAndReportsAFailure) {
+  InstallStandIn(L"ClipRemuxer.exe");
+  InstallStandIn(L"ffmpeg.exe");
+  WriteRecording(L"cam01.tqv", false);
+  WriteRecording(L"摄像机 二号.tqv", true);
+  WriteRecording(L"bad fail.tqv", false);
+  RunBatch();
+
+  const auto rows = m_host.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].status, L"√");
+  EXPECT_EQ(rows[1].status, L"√");
+  EXPECT_NE(rows[2].status, L"√");
+
+  const std::string tools = wintest::Utf8(ToolDir());
+  const std::string rec = wintest::Utf8(RecDir());
+  const std::vector<std::vector<std::string>> expected = {
+      {tools + "\\ClipRemuxer.exe", rec + "\\cam01.tqv", rec + "\\cam01.avi"},
+      {tools + "\\ffmpeg.exe", "-i", rec + "\\摄像机 二号.tqv.h265", rec + "\\摄像机 二号.avi",
+       "-y"},
+      {tools + "\\ClipRemuxer.exe", rec + "\\bad fail.tqv", rec + "\\bad fail.avi"},
+  };
+  EXPECT_EQ(Calls(), expected);
+
+  // The H.265 side file is removed after its conversion; the others stay.
+  EXPECT_FALSE(std::filesystem::exists(RecDir() / L"摄像机 二号.tqv.h265"));
+  EXPECT_TRUE(std::filesystem::exists(RecDir() / L"cam01.tqv.h265"));
+  EXPECT_TRUE(std::filesystem::exists(RecDir() / L"摄像机 二号.avi"));
+
+  const auto logs = LogTexts();
+  ASSERT_GE(logs.size(), 2u);
+  EXPECT_EQ(logs.front(), L"转码服务启动...");
+  EXPECT_EQ(logs.back(), L"转码服务结束...");
+  for (const wchar_t* name : {L"cam01.tqv", L"摄像机 二号.tqv", L"bad fail.tqv"}) {
+    const std::wstring begin = L"转码任务[" + std::wstring(name) + L"]开始...";
+    EXPECT_NE(std::find(logs.begin(), logs.end(), begin), logs.end());
+  }
+}
+
+TEST_F(WindowsEngineTest, MissingConvertersLaunchNothing) {
+  WriteRecording(L"h.tqv", true);
+  WriteRecording(L"c.tqv", false);
+  RunBatch();
+  const auto rows = m_host.Rows();
+  // A row is converted only when its converter started.
+  EXPECT_EQ(rows[0].status, L"×");
+  EXPECT_EQ(rows[1].status, L"×");
+  EXPECT_TRUE(Calls().empty());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <windows.h>
+// dbghelp.h needs the declarations of windows.h first.
+#include <dbghelp.h>
+
+#include <cwchar>
+#include <exception>
+
+#include "ui/CrashDumpFilter_win32.h"
+
+namespace {
+
+// Written only by InstallCrashDumpFilter, during static initialisation.
+bool g_installed = false;
+
+// The code of the exception that an uncaught C++ exception (std::terminate) is turned into.
+constexpr DWORD kTerminateCode = 0xE0000001;
+
+// Faults that the faulting instruction raises again when execution resumes at it.
+bool RecursAtTheInstruction(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void RaiseFromTerminate() {
+  ::RaiseException(kTerminateCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), 3);  // not reached: the filter ends the process
+  for (;;) {
+  }
+}
+
+}  // namespace
+
+long __stdcall CrashDumpFilter(_EXCEPTION_POINTERS* pointers) {
+  ::SetUnhandledExceptionFilter(nullptr);
+
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  wchar_t name[MAX_PATH] = {};
+  std::swprintf(name, MAX_PATH, L".\\tq_%04d_%02d_%02d_%02d_%02d_%02d.dmp", now.wYear, now.wMonth,
+                now.wDay, now.wHour, now.wMinute, now.wSecond);
+  HANDLE file =
+      ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    MINIDUMP_EXCEPTION_INFORMATION info{};
+    info.ThreadId = ::GetCurrentThreadId();
+    info.ExceptionPointers = pointers;
+    info.ClientPointers = TRUE;
+    ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpNormal, &info,
+                        nullptr, nullptr);
+    ::CloseHandle(file);
+  }
+
+  const EXCEPTION_RECORD* record = pointers != nullptr ? pointers->ExceptionRecord : nullptr;
+  if (record != nullptr && RecursAtTheInstruction(record->ExceptionCode) &&
+      (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE) == 0) {
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  // A software fault would not recur; end the process here with the exception's code.
+  ::TerminateProcess(::GetCurrentProcess(), record != nullptr ? record->ExceptionCode : 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void InstallCrashDumpFilter() {
+  if (g_installed) return;
+  g_installed = true;
+  ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+  std::set_terminate(&RaiseFromTerminate);
+}
+
+bool IsCrashDumpFilterInstalled() {
+  return g_installed;
+}
