@@ -33,6 +33,12 @@ QString CItemViewHooks::TipMarkup(const std::wstring& plain) {
 }
 
 bool CItemViewHooks::eventFilter(QObject* watched, QEvent* event) {
+  // Only tooltips and menus are ours. Every other event passes untouched, and before the view is
+  // asked for anything: while the view is being destroyed its viewport still sends events here,
+  // and the view is no longer a whole item view then.
+  if (event->type() != QEvent::ToolTip && event->type() != QEvent::ContextMenu) {
+    return QObject::eventFilter(watched, event);
+  }
   QWidget* viewport = m_view->viewport();
   if (event->type() == QEvent::ToolTip && watched == viewport && m_tip) {
     auto* help = static_cast<QHelpEvent*>(event);
