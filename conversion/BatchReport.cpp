@@ -100,7 +100,8 @@ CBatchReport::Format CBatchReport::FormatOf(const std::wstring& path) {
 std::string CBatchReport::ToCsv(const std::vector<BatchReportRow>& rows) {
   std::string out;
   for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-    out += (i ? "," : "") + std::string(kColumns[i]);
+    if (i > 0) out += ',';
+    out += kColumns[i];
   }
   out += "\r\n";
   for (const BatchReportRow& row : rows) {
@@ -112,7 +113,10 @@ std::string CBatchReport::ToCsv(const std::vector<BatchReportRow>& rows) {
                                   Utf8(row.start),     Utf8(row.end),
                                   Utf8(row.status),    row.skipped ? "true" : "false",
                                   Utf8(row.reason)};
-    for (std::size_t i = 0; i < std::size(fields); ++i) out += (i ? "," : "") + CsvField(fields[i]);
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      if (i > 0) out += ',';
+      out += CsvField(fields[i]);
+    }
     out += "\r\n";
   }
   return out;
@@ -139,7 +143,10 @@ std::string CBatchReport::ToJson(const std::vector<BatchReportRow>& rows) {
                                   JsonTextOrNull(Utf8(row.reason))};
     out += r ? ",\n    {" : "\n    {";
     for (std::size_t i = 0; i < std::size(values); ++i) {
-      out += (i ? ", " : "") + JsonString(kColumns[i]) + ": " + values[i];
+      if (i > 0) out += ", ";
+      out += JsonString(kColumns[i]);
+      out += ": ";
+      out += values[i];
     }
     out += "}";
   }
