@@ -24,18 +24,22 @@ namespace {
 
 void PrintHelp(std::FILE* out) {
   std::fprintf(out,
-               "usage: recmorph --batch [--stall-timeout SECONDS] FILE...\n"
+               "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...\n"
                "       recmorph --version | --help\n"
                "\n"
                "%s turns TQV recordings (*.tqv) into AVI files.\n"
                "\n"
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
-               "                   standard output, then one line per file with its status\n"
+               "                   standard output, then one line per file with its status;\n"
+               "                   a folder stands for the *.tqv files in it and below\n"
                "                   (exit status 0 when every file was converted; Ctrl-C or\n"
                "                   Ctrl-Break stop it with 130)\n"
                "  --stall-timeout SECONDS\n"
                "                   end a converter that has done nothing for this long\n"
                "                   (default 300; 0 turns the check off)\n"
+               "  --report FILE    after the batch, write its report (both files' sizes and\n"
+               "                   SHA-256, route, the AVI's check, times, outcome) to FILE,\n"
+               "                   as CSV or JSON by its extension (.csv, .json)\n"
                "  --version        print the version and the product name\n"
                "  --help           print this help\n"
                "  --               treat every later argument as a FILE\n",
