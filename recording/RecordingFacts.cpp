@@ -1,13 +1,23 @@
 #include "recording/RecordingFacts.h"
 
+#include <cstring>
+
 bool StartsHevcPicture(const std::uint8_t* data, std::size_t size) {
   // Walk the start codes (00 00 01) up to the first NAL unit of a coded slice (types 0 to 31).
-  for (std::size_t i = 0; i + 5 < size; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-    const std::uint8_t* nal = data + i + 3;
-    const int type = (nal[0] >> 1) & 0x3F;
-    if (type < 32) return (nal[2] & 0x80) != 0;
-    i += 2;
+  // The search goes from one 01 byte to the next with memchr, so that a long payload without a
+  // start code (a large SEI, filler) is crossed at memory speed rather than byte by byte.
+  if (size < 6) return false;
+  std::size_t i = 2;  // the position of the 01 byte; its NAL header follows
+  while (i + 3 < size) {
+    const void* found = std::memchr(data + i, 1, size - 3 - i);
+    if (found == nullptr) return false;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+    if (data[i - 1] == 0 && data[i - 2] == 0) {
+      const std::uint8_t* nal = data + i + 1;
+      const int type = (nal[0] >> 1) & 0x3F;
+      if (type < 32) return (nal[2] & 0x80) != 0;
+    }
+    ++i;
   }
   return false;
 }
