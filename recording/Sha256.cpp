@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "kernel/file_read.h"
+#include "recording/BackgroundSha256.h"
 
 std::string Sha256OfFd(int fd, std::int64_t* size) {
-  // Pieces as large as dd's: few system calls, and the digest runs over long stretches.
+  // Pieces as large as dd's: few system calls, and the digest runs over long stretches. The digest
+  // runs on a thread of its own, so the next piece is read while the last one is digested.
   constexpr std::size_t kPiece = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPiece]);
-  kernel::Sha256 hash;
+  CBackgroundSha256 hash;
   std::int64_t at = 0;
   for (;;) {
     const std::int64_t n = kernel::ReadAt(fd, buffer.get(), kPiece, at);

@@ -1,4 +1,5 @@
-// The SHA-256 of a whole file (kernel::Sha256 over kernel::ReadAt).
+// The SHA-256 of a whole file (kernel::Sha256 over kernel::ReadAt, digested on a thread of its
+// own).
 //
 // Threads: any thread.
 #pragma once

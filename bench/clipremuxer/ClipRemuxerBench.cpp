@@ -15,7 +15,9 @@
 // on the disk folder and on a tmpfs (/dev/shm): ClipRemuxer as it runs in a batch (with the
 // read-back of the AVI and its SHA-256), with the read-back but no hash, and with neither. The four
 // alternate, each run after a sync, and the medians are printed with the ratio to dd and the cost
-// of the verification; the user CPU of ClipRemuxer is compared with that of `ffmpeg -c copy`.
+// of the verification; the user CPU of ClipRemuxer (with and without the hash) is compared with
+// that of `ffmpeg -c copy`. `ClipRemuxer --verify` on the last AVI then shows what the read-back
+// and SHA-256 of the AVI cost on their own.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -145,7 +147,7 @@ void Settle(const std::string& output) {
 // dd against ClipRemuxer (with read-back and hash, read-back only, neither) on recording, writing
 // into dir; prints the medians. False when a run failed.
 bool DdSeries(const std::string& label, const std::string& recording, const std::string& dir,
-              int runs, double* userOfFull) {
+              int runs, double* userOfFull, double* userOfVerified) {
   const std::string copy = dir + "/dd.copy", out = dir + "/series.avi";
   const std::vector<std::vector<std::string>> commands = {
       {"dd", "if=" + recording, "of=" + copy, "bs=1M", "status=none"},
@@ -154,7 +156,7 @@ bool DdSeries(const std::string& label, const std::string& recording, const std:
       {CLIPREMUXER_EXE, "--no-verify", "--no-hash", recording, out},
   };
   std::vector<std::vector<double>> times(commands.size());
-  std::vector<double> user;
+  std::vector<double> user, userVerified;
   Warm(recording);
   for (int r = 0; r < runs; ++r) {
     for (std::size_t turn = 0; turn < commands.size(); ++turn) {
@@ -168,13 +170,27 @@ bool DdSeries(const std::string& label, const std::string& recording, const std:
       }
       times[which].push_back(m.seconds);
       if (which == 1) user.push_back(m.userSeconds);
+      if (which == 2) userVerified.push_back(m.userSeconds);
     }
+  }
+  // What the SHA-256 of the AVI costs on its own: the same read-back and digest, with nothing
+  // written.
+  std::vector<double> hashTimes, hashUser;
+  for (int r = 0; r < runs; ++r) {
+    const Measure m = RunChild({CLIPREMUXER_EXE, "--verify", out});
+    if (m.status != 0) {
+      std::fprintf(stderr, "clipremuxer_bench: %s --verify failed (%d)\n", label.c_str(), m.status);
+      return false;
+    }
+    hashTimes.push_back(m.seconds);
+    hashUser.push_back(m.userSeconds);
   }
   std::filesystem::remove(copy);
   std::filesystem::remove(out);
   const double dd = Median(times[0]), full = Median(times[1]), verified = Median(times[2]);
   const double bare = Median(times[3]);
   *userOfFull = Median(user);
+  *userOfVerified = Median(userVerified);
   std::printf("  %s, medians of %d alternated runs:\n", label.c_str(), runs);
   std::printf("    dd bs=1M                         %7.3f s\n", dd);
   std::printf("    ClipRemuxer, verified and hashed %7.3f s  ratio to dd %.2f (goal <= 1.50)\n",
@@ -184,6 +200,8 @@ bool DdSeries(const std::string& label, const std::string& recording, const std:
   std::printf("    ClipRemuxer, neither             %7.3f s  ratio to dd %.2f\n", bare, bare / dd);
   std::printf("    cost of verification %+.3f s (%+.1f%%, goal <= 5%%); of the SHA-256 %+.3f s\n",
               verified - bare, 100 * (verified - bare) / bare, full - verified);
+  std::printf("    the AVI's read-back and SHA-256 alone (--verify) %.3f s, user CPU %.3f s\n",
+              Median(hashTimes), Median(hashUser));
   std::fflush(stdout);
   return true;
 }
@@ -332,21 +350,23 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (sizesMb[size] >= 1024) {
-      double userDisk = 0, userShm = 0;
-      bool ran = DdSeries("disk (" + dir + ")", recording, dir, runs, &userDisk);
+      double userDisk = 0, userShm = 0, verifiedDisk = 0, verifiedShm = 0;
+      bool ran = DdSeries("disk (" + dir + ")", recording, dir, runs, &userDisk, &verifiedDisk);
       std::string shm = "/dev/shm/clipremuxer_bench_XXXXXX";
       if (ran && std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm.data()) != nullptr) {
         const std::string shmRecording = shm + "/recording.tqv";
         std::filesystem::copy_file(recording, shmRecording);
-        ran = DdSeries("tmpfs (/dev/shm)", shmRecording, shm, runs, &userShm);
+        ran = DdSeries("tmpfs (/dev/shm)", shmRecording, shm, runs, &userShm, &verifiedShm);
         std::filesystem::remove_all(shm);
       }
       if (!ran) return 1;
       const double ffUser = Median(ffmpegUser);
       std::printf(
           "  user CPU: ClipRemuxer verified and hashed %.3f s (disk), %.3f s (tmpfs); "
-          "ffmpeg -c copy %.3f s; ratio %.3f (goal < 0.10)\n",
-          userDisk, userShm, ffUser, std::max(userDisk, userShm) / ffUser);
+          "ffmpeg -c copy %.3f s; ratio %.3f (goal < 0.10)\n"
+          "  user CPU: ClipRemuxer verified only %.3f s (disk), %.3f s (tmpfs); ratio %.3f\n",
+          userDisk, userShm, ffUser, std::max(userDisk, userShm) / ffUser, verifiedDisk,
+          verifiedShm, std::max(verifiedDisk, verifiedShm) / ffUser);
       std::fflush(stdout);
     }
   }
