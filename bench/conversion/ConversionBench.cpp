@@ -43,6 +43,7 @@
 #include "kernel/ole_string.h"
 #include "kernel/process.h"
 #include "kernel/text_conv.h"
+#include "tests/OutputFlood.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 namespace {
@@ -75,19 +76,8 @@ void WriteAll(int fd, const std::string& s) {
     for (;;) ::pause();
   }
   const char* env = std::getenv("BENCH_FLOOD");
-  const std::size_t total = env != nullptr ? std::strtoull(env, nullptr, 10) : 0;
-  const std::string other = "Converting frame, nothing to report here at all.\r\n";
-  std::string block;
-  while (block.size() + other.size() <= 65536) block += other;
-  std::size_t written = 0;
-  while (written + block.size() <= total) {
-    WriteAll(1, block);
-    written += block.size();
-  }
-  while (written + other.size() <= total) {
-    WriteAll(1, other);
-    written += other.size();
-  }
+  WriteOutputFlood(env != nullptr ? std::strtoull(env, nullptr, 10) : 0,
+                   [](const std::string& text) { WriteAll(1, text); });
   WriteAll(1, "@@[cv]+bench>##<Progress:100\r\n");
   std::_Exit(0);
 }

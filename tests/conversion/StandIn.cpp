@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/OutputFlood.h"
+
 namespace {
 
 std::string BaseName(const std::string& path) {
@@ -113,19 +115,8 @@ void StandInMain(int argc, char** argv) {
       const auto sp = arg.find(' ');
       WriteAll(std::string(std::strtoull(arg.c_str(), nullptr, 10), arg.at(sp + 1)));
     } else if (cmd == "flood") {
-      const std::size_t total = std::strtoull(arg.c_str(), nullptr, 10);
-      const std::string other = "Converting frame, nothing to report here at all.\r\n";
-      std::string block;
-      while (block.size() + other.size() <= 65536) block += other;
-      std::size_t written = 0;
-      while (written + block.size() <= total) {
-        WriteAll(block);
-        written += block.size();
-      }
-      while (written + other.size() <= total) {
-        WriteAll(other);
-        written += other.size();
-      }
+      WriteOutputFlood(std::strtoull(arg.c_str(), nullptr, 10),
+                       [](const std::string& text) { WriteAll(text); });
     } else if (cmd == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(arg.c_str())));
     } else if (cmd == "fds") {
