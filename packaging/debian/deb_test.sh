@@ -20,6 +20,10 @@ for dep in ffmpeg libqt6widgets6 libqt6core6 'libavformat[0-9]+' 'libavcodec[0-9
   grep -qxE -- "$dep" <<<"$names" || fail "Depends does not name $dep: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = video ] || fail "the section is not video"
+# apt-get can satisfy every dependency from the archive (a dry run: nothing is installed).
+apt-get install -s -qq "$deb" >/dev/null 2>&1 ||
+  fail "apt-get cannot install the package:
+$(apt-get install -s "$deb" 2>&1 | tail -n 20)"
 
 rm -rf "$work"
 root=$work/root
