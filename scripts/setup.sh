@@ -19,6 +19,12 @@ RECMORPH_WINDOWS_PACKAGES=(
   wine64 dpkg-dev make
 )
 
+# What build-packages.sh needs on top of both: the Windows installer's compiler, dpkg-shlibdeps and
+# file for CPack's Debian package, and lintian to check it.
+RECMORPH_PACKAGING_PACKAGES=(
+  nsis dpkg-dev file lintian
+)
+
 recmorph_setup() {
   local missing=()
   local p

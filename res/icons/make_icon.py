@@ -5,10 +5,11 @@ A strip of film on a blue tile, with an orange arrow leading out of it: a record
 another file. Shapes are sampled 4 x 4 times per pixel for smooth edges. Uses only the standard
 library, so the icon can be redrawn anywhere:
 
-    python3 make_icon.py recmorph.png recmorph-64.png
+    python3 make_icon.py recmorph.png recmorph-64.png recmorph.ico
 
 The second file is the same image centred on a transparent 64 x 64 square, for the desktop's icon
-theme, which files icons by square sizes.
+theme, which files icons by square sizes. The third is the Windows icon resource: one 59 x 60
+image, 32 bits per pixel (BGRA with its alpha, plus the 1-bit mask older code draws with).
 """
 import struct
 import sys
@@ -110,6 +111,30 @@ def png(raw, width=WIDTH, height=HEIGHT):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def ico(raw, width=WIDTH, height=HEIGHT):
+    """A Windows .ico file holding the rendered rows as one 32-bit DIB image."""
+    stride = 1 + 4 * width
+    mask_stride = ((width + 31) // 32) * 4  # rows of the AND mask are padded to 32 bits
+    pixels = bytearray()
+    mask = bytearray()
+    for y in reversed(range(height)):  # a DIB stores its bottom row first
+        row = raw[y * stride + 1:(y + 1) * stride]
+        bits = bytearray(mask_stride)
+        for x in range(width):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            pixels += bytes((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    # BITMAPINFOHEADER: the height counts the colour image and the mask together.
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0,
+                         len(pixels) + len(mask), 0, 0, 0, 0)
+    image = header + bytes(pixels) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 1, 1)  # reserved, type icon, one image
+    entry = struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(image), 6 + 16)
+    return directory + entry + image
+
+
 if __name__ == "__main__":
     image = render()
     out = sys.argv[1] if len(sys.argv) > 1 else "recmorph.png"
@@ -118,3 +143,6 @@ if __name__ == "__main__":
     if len(sys.argv) > 2:
         with open(sys.argv[2], "wb") as f:
             f.write(png(pad(image, 64), 64, 64))
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "wb") as f:
+            f.write(ico(image))

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Installs RecMorph-VERSION-setup.exe silently under wine64, checks the installed files, the
+# Start-menu entry and the registry entries for .tqv, runs the installed recmorph.exe once, then
+# uninstalls silently and checks that everything is gone again.
+#   install_test.sh SETUP.EXE
+# WINEPREFIX must name an existing prefix (build-windows.sh makes one); leftovers of an earlier,
+# failed run in it are removed first.
+set -euo pipefail
+setup=$1
+: "${WINEPREFIX:?WINEPREFIX must be set}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+instdir="$WINEPREFIX/drive_c/Program Files/RecMorph"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/视频归档助手.lnk"
+classes='HKLM\Software\Classes'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\RecMorph'
+keys=("$classes\\RecMorph.tqv" "$classes\\Applications\\recmorph.exe" "$classes\\.tqv"
+      "$uninstall_key")
+files=(recmorph.exe ClipRemuxer.exe tqvdump.exe ffmpeg.exe FFmpeg-LICENSE.md
+       FFmpeg-COPYING.LGPLv2.1.txt Uninstall.exe)
+
+fail() {
+  echo "install_test: FAIL: $*" >&2
+  exit 1
+}
+# The value lines of a key (empty when the key is missing), without CRs.
+query() {
+  local lines
+  lines=$("$wine" reg query "$1" 2>/dev/null) || return 0
+  printf '%s\n' "$lines" | tr -d '\r'
+}
+# Waits, up to two minutes, until no program of the prefix runs any more (the uninstaller runs
+# from a copy of itself in the temporary folder, after Uninstall.exe has returned).
+settle() { timeout 120 "$wineserver" -w || fail "wine programs still running after 120 s"; }
+
+cleanup() {
+  local key
+  for key in "${keys[@]}"; do "$wine" reg delete "$key" /f >/dev/null 2>&1 || true; done
+  rm -rf "$instdir" "$shortcut"
+  settle
+}
+
+command='"C:\Program Files\RecMorph\recmorph.exe" "%1"'
+expect() {  # KEY TEXT: the key's values must hold TEXT
+  query "$1" | grep -qF -- "$2" || fail "$1 does not hold $2:
+$(query "$1")"
+}
+
+install_and_check() {
+  echo "install_test: installing silently"
+  "$wine" "$setup" /S || fail "the installer failed ($?)"
+  settle
+  local f
+  for f in "${files[@]}"; do
+    [ -s "$instdir/$f" ] || fail "$f is not installed"
+  done
+  [ -s "$shortcut" ] || fail "no Start-menu entry"
+  # A .lnk names its target in UTF-16.
+  iconv -f UTF-16LE -t UTF-8 "$shortcut" 2>/dev/null | tr -d '\0' | grep -q 'recmorph.exe' ||
+    grep -aq 'recmorph.exe' "$shortcut" || fail "the Start-menu entry does not start recmorph.exe"
+
+  expect "$classes\\.tqv\\OpenWithProgids" "RecMorph.tqv"
+  expect "$classes\\RecMorph.tqv\\shell\\open\\command" "$command"
+  expect "$classes\\Applications\\recmorph.exe\\SupportedTypes" ".tqv"
+  expect "$classes\\Applications\\recmorph.exe\\shell\\open\\command" "$command"
+  expect "$uninstall_key" '"C:\Program Files\RecMorph\Uninstall.exe"'
+  expect "$uninstall_key" "DisplayVersion"
+  # What Explorer reads: the merged view under HKEY_CLASSES_ROOT.
+  expect 'HKCR\.tqv\OpenWithProgids' "RecMorph.tqv"
+
+  local version
+  version=$("$wine" "$instdir/recmorph.exe" --version | tr -d '\r') ||
+    fail "the installed recmorph.exe does not run"
+  [ "$version" = "视频归档助手 3.1.0.0" ] || fail "recmorph.exe --version printed '$version'"
+  echo "install_test: installed; recmorph.exe --version: $version"
+}
+
+# Uninstalls the normal way: Uninstall.exe returns at once and its copy in the temporary folder
+# does the work, which settle waits for.
+uninstall() {
+  echo "install_test: uninstalling silently"
+  "$wine" "$instdir/Uninstall.exe" /S || fail "the uninstaller failed ($?)"
+  settle
+  [ ! -e "$instdir" ] || fail "the folder is still there: $(ls -A "$instdir")"
+  [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+}
+
+# 1. On a clean system: afterwards nothing of ours is left, .tqv included.
+cleanup
+install_and_check
+uninstall
+for key in "${keys[@]}"; do
+  [ -z "$(query "$key")" ] || fail "$key is still there:
+$(query "$key")"
+done
+echo "install_test: uninstalled; files, Start-menu entry and registry keys are gone"
+
+# 2. Beside another program that opens .tqv files: the uninstaller takes only its own entries.
+other='HKLM\Software\Classes\.tqv'
+"$wine" reg add "$other" /ve /d Other.tqv /f >/dev/null
+"$wine" reg add "$other\\OpenWithProgids" /v Other.tqv /d "" /f >/dev/null
+install_and_check
+uninstall
+expect "$other" "Other.tqv"
+expect "$other\\OpenWithProgids" "Other.tqv"
+if query "$other\\OpenWithProgids" | grep -qF RecMorph.tqv; then
+  fail ".tqv still lists RecMorph.tqv"
+fi
+for key in "$classes\\RecMorph.tqv" "$classes\\Applications\\recmorph.exe" "$uninstall_key"; do
+  [ -z "$(query "$key")" ] || fail "$key is still there"
+done
+cleanup
+echo "install_test: uninstalled beside another program's .tqv entries, which stay"
