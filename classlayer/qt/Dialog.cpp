@@ -23,6 +23,7 @@
 #include "classlayer/DataExchange.h"
 #include "classlayer/MessageBox.h"
 #include "classlayer/Resources.h"
+#include "classlayer/qt/DialogFont.h"
 #include "kernel/stop_signals.h"
 
 namespace {
@@ -75,7 +76,9 @@ class CDialogWindow : public QDialog {
     return QDialog::event(e);
   }
 
-  void timerEvent(QTimerEvent* e) override { m_owner.OnQtTimer(e->timerId()); }
+  void timerEvent(QTimerEvent* e) override {
+    m_owner.OnNativeTimer(static_cast<UINT_PTR>(e->timerId()));
+  }
 
   void closeEvent(QCloseEvent* e) override {
     if (m_bEnding) {
@@ -201,8 +204,8 @@ QWidget* MakeControl(const CControlTemplate& c, QWidget* parent, const QFont& fo
     case ControlKind::StaticIcon: {
       auto* label = new QLabel(parent);
       label->setFocusPolicy(Qt::NoFocus);
-      const QIcon icon = LoadIconResource(text.toInt());
-      if (!icon.isNull()) label->setPixmap(icon.pixmap(32, 32));
+      const HICON icon = LoadIconResource(text.toInt());
+      if (icon != nullptr) label->setPixmap(icon->pixmap(32, 32));
       return label;
     }
   }
@@ -253,7 +256,7 @@ bool CDialog::CreateWindowAndInit() {
   window->setFont(font);
   window->setWindowTitle(QString::fromStdWString(m_template.caption));
   m_units = DialogBaseUnits(font);
-  const QRect client = MapDialogRect(m_units, 0, 0, m_template.cx, m_template.cy);
+  const QRect client = ToQRect(MapDialogRect(m_units, 0, 0, m_template.cx, m_template.cy));
   // A modal frame without a sizing border: the dialog keeps its template size.
   window->setFixedSize(client.size());
 
@@ -262,7 +265,7 @@ bool CDialog::CreateWindowAndInit() {
   for (const CControlTemplate& c : m_template.controls) {
     QWidget* control = MakeControl(c, window, font);
     if (control == nullptr) continue;
-    control->setGeometry(MapDialogRect(m_units, c.x, c.y, c.cx, c.cy));
+    control->setGeometry(ToQRect(MapDialogRect(m_units, c.x, c.y, c.cx, c.cy)));
     control->setObjectName(QStringLiteral("ctl%1").arg(c.id));
     m_controls.push_back(control);
     if (c.id != IDC_STATIC) m_controlById.emplace(c.id, control);
@@ -325,8 +328,8 @@ void CDialog::DestroyWindow() {
     std::lock_guard<std::mutex> lock(m_csWindow);
     window = std::exchange(m_pWindow, nullptr);
   }
-  for (const auto& timer : m_timerByQtId) window->killTimer(timer.first);
-  m_timerByQtId.clear();
+  for (const auto& timer : m_timerByNativeId) window->killTimer(static_cast<int>(timer.first));
+  m_timerByNativeId.clear();
   m_controls.clear();
   m_controlById.clear();
   // Deleting the window drops the messages still queued for it; their drop functions run now.
@@ -414,24 +417,24 @@ UINT_PTR CDialog::SetTimer(UINT_PTR id, UINT elapse) {
   KillTimer(id);
   const int qtId = window->startTimer(static_cast<int>(elapse));
   if (qtId == 0) return 0;
-  m_timerByQtId[qtId] = id;
+  m_timerByNativeId[static_cast<UINT_PTR>(qtId)] = id;
   return id;
 }
 
 bool CDialog::KillTimer(UINT_PTR id) {
   QWidget* window = GetSafeHwnd();
-  for (auto it = m_timerByQtId.begin(); it != m_timerByQtId.end(); ++it) {
+  for (auto it = m_timerByNativeId.begin(); it != m_timerByNativeId.end(); ++it) {
     if (it->second != id) continue;
-    if (window != nullptr) window->killTimer(it->first);
-    m_timerByQtId.erase(it);
+    if (window != nullptr) window->killTimer(static_cast<int>(it->first));
+    m_timerByNativeId.erase(it);
     return true;
   }
   return false;
 }
 
-void CDialog::OnQtTimer(int qtTimerId) {
-  const auto it = m_timerByQtId.find(qtTimerId);
-  if (it != m_timerByQtId.end()) SendMessage(WM_TIMER, it->second, 0);
+void CDialog::OnNativeTimer(UINT_PTR nativeId) {
+  const auto it = m_timerByNativeId.find(nativeId);
+  if (it != m_timerByNativeId.end()) SendMessage(WM_TIMER, it->second, 0);
 }
 
 int CDialog::MessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
@@ -461,10 +464,11 @@ void CDialog::ShowSystemMenu(int globalX, int globalY) {
   }
 }
 
-void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
+void CDialog::SetIcon(HICON icon, bool bigIcon) {
   (bigIcon ? m_iconBig : m_iconSmall) = icon;
   if (QWidget* window = GetSafeHwnd()) {
-    window->setWindowIcon(!m_iconBig.isNull() ? m_iconBig : m_iconSmall);
+    const HICON shown = m_iconBig != nullptr ? m_iconBig : m_iconSmall;
+    window->setWindowIcon(shown != nullptr ? *shown : QIcon());
   }
 }
 
@@ -473,11 +477,17 @@ bool CDialog::IsIconic() const {
   return window != nullptr && window->isMinimized();
 }
 
-void CDialog::DrawIcon(int x, int y, const QIcon& icon) {
+CRect CDialog::GetClientRect() const {
   QWidget* window = GetSafeHwnd();
-  if (window == nullptr || !m_bInPaint || icon.isNull()) return;
+  if (window == nullptr) return CRect{};
+  return CRect{0, 0, window->width(), window->height()};
+}
+
+void CDialog::DrawIcon(int x, int y, HICON icon) {
+  QWidget* window = GetSafeHwnd();
+  if (window == nullptr || !m_bInPaint || icon == nullptr || icon->isNull()) return;
   QPainter painter(window);
-  icon.paint(&painter, x, y, 32, 32);
+  icon->paint(&painter, x, y, 32, 32);
 }
 
 bool CDialog::OnInitDialog() {
