@@ -336,24 +336,6 @@ void CDialog::DestroyWindow() {
   delete window;
 }
 
-bool CDialog::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  DoDataExchange(&dx);
-  return !dx.Failed();
-}
-
-CWnd CDialog::GetDlgItem(int id) const {
-  CWnd handle;
-  const auto it = m_controlById.find(id);
-  if (it != m_controlById.end()) handle.Attach(it->second, id);
-  return handle;
-}
-
-void CDialog::AttachControl(int id, CWnd& control) {
-  const auto it = m_controlById.find(id);
-  control.Attach(it != m_controlById.end() ? it->second : nullptr, id);
-}
-
 bool CDialog::PostMessage(UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> drop) {
   {
     std::lock_guard<std::mutex> lock(m_csWindow);
@@ -366,35 +348,6 @@ bool CDialog::PostMessage(UINT message, WPARAM wParam, LPARAM lParam, std::funct
   }
   if (drop) drop();
   return false;
-}
-
-LRESULT CDialog::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (const CMessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
-    for (const CMessageMapEntry& entry : map->entries) {
-      if (entry.message != message) continue;
-      if (message == WM_COMMAND &&
-          (entry.id != static_cast<int>(static_cast<short>(LOWORD(wParam))) ||
-           entry.code != HIWORD(wParam))) {
-        continue;
-      }
-      return entry.handler(*this, wParam, lParam);
-    }
-  }
-  return DefWindowProc(message, wParam, lParam);
-}
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK) OnOK();
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL) OnCancel();
-      return 0;
-    case WM_SYSCOMMAND:
-      OnSysCommand(static_cast<UINT>(wParam), lParam);
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 void CDialog::CloseOnStopSignals() {
@@ -435,10 +388,6 @@ bool CDialog::KillTimer(UINT_PTR id) {
 void CDialog::OnNativeTimer(UINT_PTR nativeId) {
   const auto it = m_timerByNativeId.find(nativeId);
   if (it != m_timerByNativeId.end()) SendMessage(WM_TIMER, it->second, 0);
-}
-
-int CDialog::MessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
-  return ShowMessageBox(GetSafeHwnd(), text, caption, type);
 }
 
 CMenu* CDialog::GetSystemMenu(bool revert) {
@@ -488,25 +437,6 @@ void CDialog::DrawIcon(int x, int y, HICON icon) {
   if (window == nullptr || !m_bInPaint || icon == nullptr || icon->isNull()) return;
   QPainter painter(window);
   icon->paint(&painter, x, y, 32, 32);
-}
-
-bool CDialog::OnInitDialog() {
-  return UpdateData(false);
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-  if (UpdateData(true)) EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-  EndDialog(IDCANCEL);
-}
-
-const CMessageMap* CDialog::GetMessageMap() const {
-  static const CMessageMap map{nullptr, {}};
-  return &map;
 }
 
 void CDialog::OnSysCommand(UINT id, LPARAM) {
