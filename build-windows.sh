@@ -5,8 +5,9 @@
 # 2. builds a small static FFmpeg from Debian's source package once (build-windows/ffmpeg/, kept
 #    and reused while it is there): the libraries for ClipRemuxer.exe and ffmpeg.exe;
 # 3. makes the sample recordings with the Linux sample maker (build-windows/samples/);
-# 4. cross-builds recmorph.exe (the batch command), ClipRemuxer.exe, tqvdump.exe and the Windows
-#    tests (build-windows/cmake/), and runs the tests under wine64 through CTest;
+# 4. cross-builds recmorph.exe (the dialog and the batch command), ClipRemuxer.exe, tqvdump.exe
+#    and the Windows tests (build-windows/cmake/), and runs the tests under wine64 through CTest,
+#    the dialog's on $DISPLAY or on a virtual display (Xvfb) of its own;
 # 5. puts the programs, ffmpeg.exe and FFmpeg's license into build-windows/dist/.
 # Under CI (CI=true) compiler warnings are errors.
 set -euo pipefail
@@ -39,6 +40,26 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "build-windows: setting up the wine prefix"
   "$wine" wineboot -i >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -w || true
+fi
+
+# The dialogs' texts are Chinese: the prefix maps the dialogs' font to a CJK font through Wine's
+# own font substitution (the templates keep "MS Shell Dlg", as the program asks for it).
+for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+done
+
+# The dialog's tests open windows: on the display given, else on a virtual display of our own.
+if [ -z "${DISPLAY:-}" ]; then
+  rm -f "$out/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/xvfb.display" 2>/dev/null &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$out/xvfb.display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$out/xvfb.display")"
 fi
 
 # The cross build and its tests.
