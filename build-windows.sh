@@ -49,6 +49,11 @@ for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
     /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
 done
 
+# With a display, Wine's debugger would show a dialog for an unhandled exception and wait for an
+# answer; the crash-dump tests expect the system's default handling to end the process.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1
+
 # The dialog's tests open windows: on the display given, else on a virtual display of our own.
 if [ -z "${DISPLAY:-}" ]; then
   rm -f "$out/xvfb.display"

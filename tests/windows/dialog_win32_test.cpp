@@ -342,6 +342,59 @@ TEST_F(DialogWin32Test, DroppedFilesBecomeRowsOnceByName) {
   EXPECT_EQ(rows.GetItemText(1, 0), L"A.TQV");
 }
 
+// The open dialog (GetOpenFileNameW, several files at once): the names typed into it, relative to
+// the folder it shows, come back as rows, each once.
+TEST_F(DialogWin32Test, TheOpenDialogAddsEveryPickedFileOnce) {
+  Open();
+  WriteRecording(L"a.tqv", false);
+  WriteRecording(L"片段 b.tqv", true);
+  WriteRecording(L"c.tqv", false);
+  ASSERT_TRUE(::SetCurrentDirectoryW(RecDir().c_str()));
+  int opened = 0;
+  std::wstring typed;
+  CTicker ticker([&] {
+    HWND box = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM data) -> BOOL {
+          if (ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd) &&
+              ::GetDlgItem(hwnd, IDC_LIST_FILES) == nullptr) {
+            *reinterpret_cast<HWND*>(data) = hwnd;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) return;
+    // The file name box: a combo box (cmb13) in the Explorer style, else an edit (edt1).
+    HWND name = ::GetDlgItem(box, 0x47C);
+    if (name == nullptr) name = ::GetDlgItem(box, 0x480);
+    if (name == nullptr) return;
+    ++opened;
+    ::SetWindowTextW(name, typed.c_str());
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  const auto click = [&](const std::wstring& names) {
+    typed = names;
+    opened = 0;
+    ::SendMessageW(Item(IDC_BTN_SELECT), BM_CLICK, 0, 0);
+    EXPECT_EQ(opened, 1);
+  };
+  click(L"\"a.tqv\" \"片段 b.tqv\"");
+  click(L"\"c.tqv\" \"A.tqv\"");
+  ::SetCurrentDirectoryW(m_dir.path().c_str());
+
+  CListCtrl& rows = m_dlg->FileList();
+  ASSERT_EQ(rows.GetItemCount(), 3);
+  EXPECT_EQ(rows.GetItemText(0, 0), L"a.tqv");
+  EXPECT_EQ(rows.GetItemText(1, 0), L"片段 b.tqv");
+  EXPECT_EQ(rows.GetItemText(2, 0), L"c.tqv");
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(rows.GetItemText(row, 1), L"×");
+    EXPECT_EQ(m_dlg->GetItemFolder(row), RecDir().wstring() + L"\\");
+  }
+}
+
 TEST_F(DialogWin32Test, ABatchShowsEveryStatusAndTheButtonsFollowIt) {
   Open();
   ASSERT_TRUE(m_dlg->AddRecordingPath(WriteRecording(L"clip01.tqv", false)));
