@@ -42,11 +42,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wineserver -w || true
 fi
 
-# The dialogs' texts are Chinese: the prefix maps the dialogs' font to a CJK font through Wine's
-# own font substitution (the templates keep "MS Shell Dlg", as the program asks for it).
-for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-    /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+# The dialogs' texts are Chinese: the prefix replaces the dialogs' font ("MS Shell Dlg", which the
+# templates keep, as the program asks for it) and the caption font (Tahoma), neither of which is
+# installed here, with a CJK font through Wine's own font replacements.
+for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma"; do
+  for _ in 1 2 3; do
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" \
+      /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 && break
+  done
 done
 
 # With a display, Wine's debugger would show a dialog for an unhandled exception and wait for an
