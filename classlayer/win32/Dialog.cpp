@@ -12,6 +12,7 @@
 // window goes, whatever is still queued is dropped through its drop function.
 #include "classlayer/Dialog.h"
 
+#include <cwchar>
 #include <deque>
 #include <utility>
 
@@ -366,7 +367,8 @@ INT_PTR CDialogWindow::Init(CDialog& d, HWND hwnd) {
     d.m_controls.push_back(child);
     if (c.id != IDC_STATIC) d.m_controlById.emplace(c.id, child);
     if (c.kind == ControlKind::StaticIcon) {
-      if (HICON icon = LoadIconResource(std::stoi(c.text))) {
+      if (HICON icon =
+              LoadIconResource(static_cast<int>(std::wcstol(c.text.c_str(), nullptr, 10)))) {
         ::SendMessageW(child, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
       }
     }

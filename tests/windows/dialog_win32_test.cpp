@@ -395,6 +395,56 @@ TEST_F(DialogWin32Test, TheOpenDialogAddsEveryPickedFileOnce) {
   }
 }
 
+// What the list view shows beyond text comes from the dialog: a row's info tip is its path, and a
+// right click on a row opens the row's menu, its entries enabled as the row allows.
+TEST_F(DialogWin32Test, ARowsTipAndMenuComeFromTheDialog) {
+  Open();
+  const std::wstring path = WriteRecording(L"a.tqv", false);
+  ASSERT_TRUE(m_dlg->AddRecordingPath(path));
+  HWND list = Item(IDC_LIST_FILES);
+  EXPECT_NE(::SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_INFOTIP, 0);
+
+  wchar_t tipText[1024] = {};
+  NMLVGETINFOTIPW tip{};
+  tip.hdr.hwndFrom = list;
+  tip.hdr.idFrom = IDC_LIST_FILES;
+  tip.hdr.code = LVN_GETINFOTIPW;
+  tip.pszText = tipText;
+  tip.cchTextMax = 1024;
+  tip.iItem = 0;
+  ::SendMessageW(Hwnd(), WM_NOTIFY, IDC_LIST_FILES, reinterpret_cast<LPARAM>(&tip));
+  EXPECT_EQ(std::wstring(tipText), path);
+
+  RECT rect{};
+  rect.left = LVIR_BOUNDS;
+  ::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  POINT at{rect.left + 10, (rect.top + rect.bottom) / 2};
+  ::ClientToScreen(list, &at);
+  std::vector<std::pair<std::wstring, bool>> items;  // text, enabled
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  CTicker ticker([&] {
+    HWND popup = ::FindWindowW(L"#32768", nullptr);
+    auto menu = popup != nullptr && ::IsWindowVisible(popup)
+                    ? reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0))
+                    : nullptr;
+    if (menu != nullptr && items.empty()) {
+      for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        items.emplace_back(text, (state & (MF_GRAYED | MF_DISABLED)) == 0);
+      }
+    }
+    if (menu != nullptr || std::chrono::steady_clock::now() > deadline) ::EndMenu();
+  });
+  ::SendMessageW(Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0], std::make_pair(std::wstring(L"打开所在文件夹"), true));
+  EXPECT_EQ(items[1], std::make_pair(std::wstring(L"打开AVI文件"), false));  // no AVI yet
+  EXPECT_EQ(items[3], std::make_pair(std::wstring(L"复制文件路径"), true));
+  EXPECT_EQ(m_dlg->FileList().GetNextItem(-1, LVNI_SELECTED), 0);
+}
+
 TEST_F(DialogWin32Test, ABatchShowsEveryStatusAndTheButtonsFollowIt) {
   Open();
   ASSERT_TRUE(m_dlg->AddRecordingPath(WriteRecording(L"clip01.tqv", false)));
