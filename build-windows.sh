@@ -5,8 +5,9 @@
 # 2. builds a small static FFmpeg from Debian's source package once (build-windows/ffmpeg/, kept
 #    and reused while it is there): the libraries for ClipRemuxer.exe and ffmpeg.exe;
 # 3. makes the sample recordings with the Linux sample maker (build-windows/samples/);
-# 4. cross-builds recmorph.exe (the batch command), ClipRemuxer.exe, tqvdump.exe and the Windows
-#    tests (build-windows/cmake/), and runs the tests under wine64 through CTest;
+# 4. cross-builds recmorph.exe (the dialog and the batch command), ClipRemuxer.exe, tqvdump.exe
+#    and the Windows tests (build-windows/cmake/), and runs the tests under wine64 through CTest,
+#    the dialog's on $DISPLAY or on a virtual display (Xvfb) of its own;
 # 5. puts the programs, ffmpeg.exe and FFmpeg's license into build-windows/dist/.
 # Under CI (CI=true) compiler warnings are errors.
 set -euo pipefail
@@ -39,6 +40,34 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "build-windows: setting up the wine prefix"
   "$wine" wineboot -i >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -w || true
+fi
+
+# The dialogs' texts are Chinese: the prefix replaces the dialogs' font ("MS Shell Dlg", which the
+# templates keep, as the program asks for it) and the caption font (Tahoma), neither of which is
+# installed here, with a CJK font through Wine's own font replacements.
+for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma"; do
+  for _ in 1 2 3; do
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" \
+      /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 && break
+  done
+done
+
+# With a display, Wine's debugger would show a dialog for an unhandled exception and wait for an
+# answer; the crash-dump tests expect the system's default handling to end the process.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1
+
+# The dialog's tests open windows: on the display given, else on a virtual display of our own.
+if [ -z "${DISPLAY:-}" ]; then
+  rm -f "$out/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/xvfb.display" 2>/dev/null &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$out/xvfb.display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$out/xvfb.display")"
 fi
 
 # The cross build and its tests.

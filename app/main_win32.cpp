@@ -1,13 +1,13 @@
-// recmorph.exe: the program's entry point on Windows, where this build has the batch command and
-// no window yet.
+// recmorph.exe: the program's entry point on Windows.
 //
+//   recmorph [FILE...]          the main dialog, with the given recordings listed
 //   recmorph --batch [--stall-timeout SECONDS] FILE...
 //                               converts without a window (app/BatchCommand.h)
 //   recmorph --version          the version record
 //   recmorph --help             the options
 //
-// Anything else is refused with a hint to --batch. The crash-dump filter is installed during
-// static initialisation, before main() runs.
+// The crash-dump filter and the application object are set up during static initialisation,
+// before main() runs (ui/RecMorphApp.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,8 +15,10 @@
 
 #include "app/BatchCommand.h"
 #include "kernel/console.h"
+#include "res/Templates.h"
 #include "res/VersionInfo.h"
 #include "ui/CrashDumpFilter_win32.h"
+#include "ui/RecMorphApp.h"
 
 namespace {
 
@@ -24,11 +26,14 @@ namespace {
 
 void PrintHelp(std::FILE* out) {
   std::fprintf(out,
-               "usage: recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...\n"
+               "usage: recmorph [FILE...]\n"
+               "       recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...\n"
                "       recmorph --version | --help\n"
                "\n"
                "%s turns TQV recordings (*.tqv) into AVI files.\n"
                "\n"
+               "  FILE...          open the window with these recordings listed; a folder\n"
+               "                   stands for the *.tqv files in it and its subfolders\n"
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
                "                   standard output, then one line per file with its status;\n"
                "                   a folder stands for the *.tqv files in it and below\n"
@@ -62,8 +67,24 @@ int main(int argc, char** argv) {
     PrintHelp(stdout);
     return 0;
   }
-  std::fputs(
-      "recmorph: this build has no window; use --batch FILE... to convert without a window\n",
-      stderr);
-  return 2;
+
+  // The rest are files for the window. "--" ends the options; an unknown option is an error.
+  std::vector<char*> args{argv[0]};
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && std::strncmp(argv[i], "--", 2) == 0) {
+      std::fprintf(stderr, "recmorph: unknown option %s\n\n", argv[i]);
+      PrintHelp(stderr);
+      return 2;
+    }
+    args.push_back(argv[i]);
+  }
+  args.push_back(nullptr);
+
+  InitProgramResources();
+  return RunRecMorphApp(static_cast<int>(args.size()) - 1, args.data());
 }

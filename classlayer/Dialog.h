@@ -23,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include <QIcon>
-
 #include "classlayer/DialogTemplate.h"
 #include "classlayer/DialogUnits.h"
 #include "classlayer/Menu.h"
@@ -34,7 +32,6 @@
 
 class CDataExchange;
 class CDialogWindow;
-class QWidget;
 
 class CDialog {
  public:
@@ -61,13 +58,14 @@ class CDialog {
   // false), false members to controls.
   bool UpdateData(bool saveAndValidate = true);
 
-  QWidget* GetSafeHwnd() const;
+  // The dialog's window, or null before it is made and after it is destroyed.
+  HWND GetSafeHwnd() const;
   const CDialogTemplate& GetTemplate() const { return m_template; }
   CDialogBaseUnits GetBaseUnits() const { return m_units; }
   // A handle on the first control with this id (detached when there is none).
   CWnd GetDlgItem(int id) const;
   // Every control in template order (statics included), for layout checks.
-  const std::vector<QWidget*>& GetControls() const { return m_controls; }
+  const std::vector<HWND>& GetControls() const { return m_controls; }
   // Attaches control to the control id; the handle goes inert by itself when the window goes.
   void AttachControl(int id, CWnd& control);
 
@@ -95,11 +93,13 @@ class CDialog {
   // Shows the system-menu substitute at a global position (the dialog's context menu does this).
   void ShowSystemMenu(int globalX, int globalY);
 
-  void SetIcon(const QIcon& icon, bool bigIcon);
-  QIcon GetIcon(bool bigIcon) const { return bigIcon ? m_iconBig : m_iconSmall; }
+  void SetIcon(HICON icon, bool bigIcon);
+  HICON GetIcon(bool bigIcon) const { return bigIcon ? m_iconBig : m_iconSmall; }
   bool IsIconic() const;
+  // The client area, with left and top 0; empty without a window.
+  CRect GetClientRect() const;
   // Paints icon at (x, y) of the client area; only while WM_PAINT is being handled.
-  void DrawIcon(int x, int y, const QIcon& icon);
+  void DrawIcon(int x, int y, HICON icon);
 
  protected:
   virtual bool OnInitDialog();
@@ -120,7 +120,7 @@ class CDialog {
   friend class CDialogWindow;
 
   bool CreateWindowAndInit();
-  void OnQtTimer(int qtTimerId);
+  void OnNativeTimer(UINT_PTR nativeId);
   bool IsGuiThread() const;
 
   CDialogTemplate m_template;
@@ -130,16 +130,17 @@ class CDialog {
   bool m_bModal = false;
 
   mutable std::mutex m_csWindow;       // guards m_pWindow and m_idGuiThread
-  CDialogWindow* m_pWindow = nullptr;  // owned; null before Create and after DestroyWindow
+  CDialogWindow* m_pWindow = nullptr;  // the backend's window, owned; null before Create and
+                                       // after DestroyWindow
   std::thread::id m_idGuiThread;
 
   // GUI thread only:
-  std::vector<QWidget*> m_controls;
-  std::map<int, QWidget*> m_controlById;
-  std::map<int, UINT_PTR> m_timerByQtId;
+  std::vector<HWND> m_controls;
+  std::map<int, HWND> m_controlById;
+  std::map<UINT_PTR, UINT_PTR> m_timerByNativeId;  // the backend's timer id to the dialog's
   CMenu m_sysMenu;
-  QIcon m_iconBig;
-  QIcon m_iconSmall;
+  HICON m_iconBig = nullptr;
+  HICON m_iconSmall = nullptr;
   bool m_bInPaint = false;  // true while WM_PAINT is being handled
   bool m_bEnded = false;    // EndDialog ran since the window was made
 };

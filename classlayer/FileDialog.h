@@ -1,4 +1,5 @@
-// CFileDialog: the file-open (or save) dialog, over Qt's file dialog.
+// CFileDialog: the file-open (or save) dialog: Qt's file dialog, or the system's (GetOpenFileNameW
+// and GetSaveFileNameW) on Win32.
 //
 // The dialog is built from the platform's arguments: the filter in its '|' form
 // ("TQV(*.tqv)|*.tqv||": display text, '|', patterns separated by ';', '|', and so on, ending in

@@ -11,11 +11,9 @@
 #include "classlayer/Menu.h"
 #include "classlayer/Wnd.h"
 
-class QListWidget;
-
 class CListBox : public CWnd {
  public:
-  void Attach(QWidget* widget, int id) override;
+  void Attach(HWND hWnd, int id) override;
 
   int GetCount() const;
   // Inserts text before line index (-1 or past the end: at the end); answers its index or LB_ERR.
@@ -34,7 +32,4 @@ class CListBox : public CWnd {
   // for the key), or -1 below the last line, and the screen position where a menu belongs.
   using ContextMenuHandler = std::function<void(int index, int screenX, int screenY)>;
   void SetContextMenuHandler(ContextMenuHandler handler);
-
- private:
-  QListWidget* List() const;
 };

@@ -17,12 +17,10 @@
 #include "classlayer/WindowTypes.h"
 #include "classlayer/Wnd.h"
 
-class QTableWidget;
-
 class CListCtrl : public CWnd {
  public:
-  // Attaches to a QTableWidget made by CDialog for a ListView control; styles are the template's.
-  void Attach(QWidget* widget, int id) override;
+  // Attaches to a list view that CDialog made for a ListView control; styles are the template's.
+  void Attach(HWND hWnd, int id) override;
 
   // LVS_EX_GRIDLINES draws the grid; LVS_EX_FULLROWSELECT selects whole rows (else single cells).
   void SetExtendedStyle(DWORD exStyle);
@@ -71,6 +69,5 @@ class CListCtrl : public CWnd {
   void SetContextMenuHandler(ContextMenuHandler handler);
 
  private:
-  QTableWidget* Table() const;
   DWORD m_dwExStyle = 0;
 };

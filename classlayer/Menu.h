@@ -11,8 +11,6 @@
 
 #include "classlayer/WindowTypes.h"
 
-class QWidget;
-
 class CMenu {
  public:
   struct Item {
@@ -30,7 +28,7 @@ class CMenu {
   // window) and waits until the operator chose an item or dismissed the menu. Answers the chosen
   // item's id, or 0 when none was chosen (as with TPM_RETURNCMD, which is the only mode here;
   // flags are otherwise the platform's and change nothing).
-  UINT_PTR TrackPopupMenu(UINT flags, int x, int y, QWidget* owner) const;
+  UINT_PTR TrackPopupMenu(UINT flags, int x, int y, HWND owner) const;
 
  private:
   std::vector<Item> m_items;

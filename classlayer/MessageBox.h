@@ -10,8 +10,6 @@
 
 #include "classlayer/WindowTypes.h"
 
-class QWidget;
-
 struct CMessageBoxRequest {
   std::wstring text;
   std::wstring caption;
@@ -19,10 +17,9 @@ struct CMessageBoxRequest {
 };
 
 // Answers IDOK when the operator closed the box with OK.
-using MessageBoxHandler = std::function<int(QWidget* parent, const CMessageBoxRequest& request)>;
+using MessageBoxHandler = std::function<int(HWND parent, const CMessageBoxRequest& request)>;
 
 // Replaces the handler (an empty one restores the real box) and answers the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-int ShowMessageBox(QWidget* parent, const std::wstring& text, const std::wstring& caption,
-                   UINT type);
+int ShowMessageBox(HWND parent, const std::wstring& text, const std::wstring& caption, UINT type);

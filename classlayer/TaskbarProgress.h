@@ -4,7 +4,8 @@
 //
 // What the entry should show is a TaskbarState; every change of it goes to a sink. The default
 // sink is the desktop's own interface: on Linux the LauncherEntry signal that docks and taskbars
-// listen to (LauncherEntry.h), on behalf of the program's desktop entry. Tests put a recorder in
+// listen to (qt/LauncherEntry.h), on behalf of the program's desktop entry; on Windows the
+// taskbar button's ITaskbarList3. Tests put a recorder in
 // its place. A state is sent only when it differs from the last one sent (at first: no bar, no
 // request, which is what the entry shows before anything is sent); the progress is kept to
 // a thousandth, so a flood of small steps sends at most a thousand states.
@@ -12,12 +13,13 @@
 // GUI thread only. The object may outlive its window; it then sends nothing more.
 #pragma once
 
-#include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class QWidget;
-class CTaskbarAttention;
+#include "classlayer/WindowTypes.h"
+
+class CTaskbarWindow;
 
 struct TaskbarState {
   bool progressVisible = false;
@@ -42,7 +44,7 @@ class CTaskbarProgress {
   void SetSink(Sink sink);
 
   // The window whose entry this is (a dialog's GetSafeHwnd()); null detaches.
-  void Attach(QWidget* window);
+  void Attach(HWND window);
 
   // Shows a progress bar at completed / total (total 0 shows an empty bar).
   void SetProgressValue(std::uint64_t completed, std::uint64_t total);
@@ -56,12 +58,11 @@ class CTaskbarProgress {
   const TaskbarState& State() const { return m_state; }
 
  private:
-  friend class CTaskbarAttention;
+  friend class CTaskbarWindow;
   void Publish(TaskbarState next);
   void OnWindowActivated();
 
   Sink m_sink;
-  QPointer<QWidget> m_window;
-  QPointer<CTaskbarAttention> m_watch;  // child of m_window: ends an attention request
-  TaskbarState m_state;                 // the last state sent
+  std::unique_ptr<CTaskbarWindow> m_pWindow;  // the backend's hold on the window; null detached
+  TaskbarState m_state;                       // the last state sent
 };

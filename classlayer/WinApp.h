@@ -67,14 +67,7 @@ CWinApp* AfxGetApp();
 // application object. Uses the Qt application that exists, or makes one for the call.
 int AfxWinMain(int argc, char** argv);
 
-// The common controls: Qt's widgets need no registration; the call checks the structure's size
-// (8 bytes) as the platform does and answers whether it was right.
-struct INITCOMMONCONTROLSEX {
-  DWORD dwSize;
-  DWORD dwICC;
-};
-constexpr DWORD ICC_WIN95_CLASSES = 0x000000FFu;
-bool InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+// InitCommonControlsEx and its structure are the backend's (WindowTypes.h).
 
 // Control containers do not exist here; kept for the start-up's order. Answers nothing.
 void AfxEnableControlContainer(void* siteManager = nullptr);

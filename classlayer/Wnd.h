@@ -6,10 +6,12 @@
 // threads post messages to the dialog (CDialog::PostMessage).
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include <QPointer>
-#include <QWidget>
+#include "classlayer/WindowTypes.h"
+
+class CWndHold;
 
 class CWnd {
  public:
@@ -19,11 +21,12 @@ class CWnd {
   CWnd& operator=(const CWnd&) = default;
 
   // Attaches the handle to a control, or detaches it (nullptr).
-  virtual void Attach(QWidget* widget, int id);
+  virtual void Attach(HWND hWnd, int id);
   void Detach() { Attach(nullptr, 0); }
 
-  QWidget* GetSafeHwnd() const { return m_pWidget.data(); }
-  bool IsAttached() const { return !m_pWidget.isNull(); }
+  // The control, or null when detached or when the control is gone.
+  HWND GetSafeHwnd() const;
+  bool IsAttached() const { return GetSafeHwnd() != nullptr; }
   int GetDlgCtrlID() const { return m_nID; }
 
   void EnableWindow(bool enable);
@@ -32,6 +35,8 @@ class CWnd {
   std::wstring GetWindowText() const;
 
  private:
-  QPointer<QWidget> m_pWidget;  // guarded: becomes null when Qt destroys the control
+  // The backend's hold on the control, which notices when the control is destroyed; null when
+  // detached. Copies of a handle share it.
+  std::shared_ptr<CWndHold> m_hold;
   int m_nID = 0;
 };

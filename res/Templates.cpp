@@ -1,8 +1,5 @@
 #include "res/Templates.h"
 
-#include <QtCore/qglobal.h>
-
-#include "classlayer/Resources.h"
 #include "res/resource.h"
 
 namespace {
@@ -79,7 +76,6 @@ const CDialogTemplate* FindDialogTemplate(int id) {
   }
 }
 
-void InitProgramResources() {
-  Q_INIT_RESOURCE(recmorph);
-  SetStringTable({{IDS_ABOUTBOX, L"关于 RecMorph(&A)..."}});
+std::map<int, std::wstring> ProgramStringTable() {
+  return {{IDS_ABOUTBOX, L"关于 RecMorph(&A)..."}};
 }

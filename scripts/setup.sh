@@ -13,10 +13,12 @@ RECMORPH_PACKAGES=(
 )
 
 # What build-windows.sh needs on top: the mingw-w64 cross compilers (the -posix variant, whose C++
-# library has std::thread), wine64 for the tests, and dpkg-dev for apt-get source.
+# library has std::thread), wine64 for the tests, dpkg-dev for apt-get source, and for the
+# dialog's tests and screenshots a virtual display (Xvfb), imagemagick and a CJK font.
 RECMORPH_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine64 dpkg-dev make
+  xvfb xauth imagemagick fonts-wqy-microhei
 )
 
 # What build-packages.sh needs on top of both: the Windows installer's compiler, dpkg-shlibdeps and

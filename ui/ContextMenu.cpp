@@ -2,7 +2,7 @@
 
 #include "classlayer/Menu.h"
 
-void ShowContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y, QWidget* owner) {
+void ShowContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y, HWND owner) {
   CMenu menu;
   // Item ids are the entries' positions plus one, so that 0 stays "nothing chosen".
   for (std::size_t i = 0; i < entries.size(); ++i) {

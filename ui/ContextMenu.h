@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class QWidget;
+#include "classlayer/WindowTypes.h"
 
 struct ContextMenuEntry {
   std::wstring text;          // the caption; empty for a separator
@@ -16,4 +16,4 @@ struct ContextMenuEntry {
 
 // Shows entries as a pop-up menu at the screen position (x, y) over owner and runs the entry
 // chosen, if any. GUI thread.
-void ShowContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y, QWidget* owner);
+void ShowContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y, HWND owner);

@@ -27,6 +27,8 @@
 
 #include <csignal>
 
+#include "ui/CrashDumpInstall.h"
+
 // Installs CrashDumpFilter for the five signals, an alternate signal stack for the calling thread
 // and CrashDumpTerminateHandler as the std::terminate handler. The previous handlers are dropped.
 // Meant for static initialisation, before the application object and any thread exist; later calls

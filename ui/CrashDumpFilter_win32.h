@@ -13,6 +13,8 @@
 // so the filter ends the process at once instead; execution never goes on past a fault.
 #pragma once
 
+#include "ui/CrashDumpInstall.h"
+
 struct _EXCEPTION_POINTERS;
 
 // Installs CrashDumpFilter with SetUnhandledExceptionFilter (the previous filter is dropped) and a

@@ -8,7 +8,7 @@
 #include "kernel/file_kind.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
-#include "ui/CrashDumpFilter.h"
+#include "ui/CrashDumpInstall.h"
 #include "ui/RecMorphDlg.h"
 #include "ui/RecordingPaths.h"
 
@@ -55,7 +55,7 @@ bool CRecMorphApp::InitInstance() {
   }
 
   // SIGTERM and SIGHUP close the window as its close box does; a second one ends at once.
-  kernel::InstallStopSignals({SIGTERM, SIGHUP});
+  kernel::InstallStopSignals({SIGTERM, kernel::kSignalHangUp});
 
   CRecMorphDlg dlg;
   dlg.SetInitialPaths(std::move(paths));

@@ -239,14 +239,14 @@ void CRecMorphDlg::OnPaint() {
   // A minimised window shows its icon in the middle of its client area.
   constexpr int cxIcon = 32;
   constexpr int cyIcon = 32;
-  const QWidget* window = GetSafeHwnd();
-  const int x = (window->width() - cxIcon + 1) / 2;
-  const int y = (window->height() - cyIcon + 1) / 2;
+  const CRect client = GetClientRect();
+  const int x = (client.Width() - cxIcon + 1) / 2;
+  const int y = (client.Height() - cyIcon + 1) / 2;
   DrawIcon(x, y, m_hIcon);
 }
 
 LRESULT CRecMorphDlg::OnQueryDragIcon() {
-  return reinterpret_cast<LRESULT>(&m_hIcon);
+  return reinterpret_cast<LRESULT>(m_hIcon);
 }
 
 void CRecMorphDlg::OnSize(UINT type, int cx, int cy) {

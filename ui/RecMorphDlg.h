@@ -28,8 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <QIcon>
-
 #include "classlayer/Dialog.h"
 #include "classlayer/ListBox.h"
 #include "classlayer/ListCtrl.h"
@@ -210,7 +208,7 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
   void TrackBatchEnd();
   void ShowBatchProgress();
 
-  QIcon m_hIcon;
+  HICON m_hIcon = nullptr;  // shared, see LoadIconResource
   CListCtrl m_listFiles;
   CListBox m_listLog;
   // The conversion context (m_hDoneEvent, the pipe, the monitor threads, m_bStopMonitors,

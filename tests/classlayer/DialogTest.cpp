@@ -14,6 +14,7 @@
 
 #include "classlayer/DataExchange.h"
 #include "classlayer/Dialog.h"
+#include "classlayer/qt/DialogFont.h"
 #include "classlayer/MessageBox.h"
 #include "kernel/stop_signals.h"
 #include "tests/MessageBoxRecorder.h"
@@ -98,7 +99,7 @@ TEST(DialogUnitsTest, MapsThroughTheBaseUnitsWithRounding) {
       {{8, 16}, 1, 1, 2, 3, QRect(2, 2, 4, 6)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MapDialogRect(c.units, c.x, c.y, c.cx, c.cy), c.expected)
+    EXPECT_EQ(ToQRect(MapDialogRect(c.units, c.x, c.y, c.cx, c.cy)), c.expected)
         << c.units.cx << "x" << c.units.cy << " " << c.x << "," << c.y;
   }
 }
@@ -109,14 +110,14 @@ TEST(DialogTest, BuildsEveryControlAtItsTemplateGeometryInTemplateOrder) {
   const CDialogBaseUnits units = dlg.GetBaseUnits();
   EXPECT_GT(units.cx, 1);
   EXPECT_GT(units.cy, 1);
-  EXPECT_EQ(dlg.GetSafeHwnd()->size(), MapDialogRect(units, 0, 0, 200, 120).size());
+  EXPECT_EQ(dlg.GetSafeHwnd()->size(), ToQRect(MapDialogRect(units, 0, 0, 200, 120)).size());
   EXPECT_EQ(dlg.GetSafeHwnd()->windowTitle(), QStringLiteral("测试"));
   const auto& controls = dlg.GetControls();
   const auto& tpl = dlg.GetTemplate().controls;
   ASSERT_EQ(controls.size(), tpl.size());
   for (std::size_t i = 0; i < tpl.size(); ++i) {
     EXPECT_EQ(controls[i]->geometry(),
-              MapDialogRect(units, tpl[i].x, tpl[i].y, tpl[i].cx, tpl[i].cy))
+              ToQRect(MapDialogRect(units, tpl[i].x, tpl[i].y, tpl[i].cx, tpl[i].cy)))
         << "control " << i;
   }
   EXPECT_EQ(dlg.GetDlgItem(IDC_GO).GetWindowText(), L"转码");

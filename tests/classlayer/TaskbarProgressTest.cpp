@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "classlayer/LauncherEntry.h"
+#include "classlayer/qt/LauncherEntry.h"
 #include "classlayer/TaskbarProgress.h"
 
 namespace {

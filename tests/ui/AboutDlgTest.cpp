@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "classlayer/qt/DialogFont.h"
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
 #include "ui/AboutDlg.h"
@@ -20,22 +21,22 @@ TEST(AboutDlgTest, FollowsItsTemplate) {
   QWidget* window = about.GetSafeHwnd();
   EXPECT_EQ(window->windowTitle().toStdWString(), L"关于 RecMorph");
   const CDialogBaseUnits units = about.GetBaseUnits();
-  EXPECT_EQ(window->size(), MapDialogRect(units, 0, 0, 170, 62).size());
+  EXPECT_EQ(window->size(), ToQRect(MapDialogRect(units, 0, 0, 170, 62)).size());
 
   const std::vector<QWidget*>& controls = about.GetControls();
   ASSERT_EQ(controls.size(), 4u);
   auto* icon = qobject_cast<QLabel*>(controls[0]);
   ASSERT_NE(icon, nullptr);
   EXPECT_FALSE(icon->pixmap().isNull());
-  EXPECT_EQ(icon->geometry(), MapDialogRect(units, 14, 14, 20, 20));
+  EXPECT_EQ(icon->geometry(), ToQRect(MapDialogRect(units, 14, 14, 20, 20)));
   auto* version = qobject_cast<QLabel*>(controls[1]);
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->text().toStdWString(), L"RecMorph，3.1 版");
-  EXPECT_EQ(version->geometry(), MapDialogRect(units, 42, 14, 114, 8));
+  EXPECT_EQ(version->geometry(), ToQRect(MapDialogRect(units, 42, 14, 114, 8)));
   auto* line = qobject_cast<QLabel*>(controls[2]);
   ASSERT_NE(line, nullptr);
   EXPECT_FALSE(line->text().isEmpty());
-  EXPECT_EQ(line->geometry(), MapDialogRect(units, 42, 26, 114, 8));
+  EXPECT_EQ(line->geometry(), ToQRect(MapDialogRect(units, 42, 26, 114, 8)));
   // The texts fit their boxes: nothing is cut.
   for (QLabel* label : {version, line}) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
@@ -45,7 +46,7 @@ TEST(AboutDlgTest, FollowsItsTemplate) {
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text().toStdWString(), L"确定");
   EXPECT_TRUE(ok->isDefault());
-  EXPECT_EQ(ok->geometry(), MapDialogRect(units, 113, 41, 50, 14));
+  EXPECT_EQ(ok->geometry(), ToQRect(MapDialogRect(units, 113, 41, 50, 14)));
 
   ok->click();
   EXPECT_EQ(about.GetResult(), IDOK);

@@ -8,6 +8,7 @@
 // "ready X Y W H" (the window's place on the screen) once the window shows the state, then runs
 // until it is killed or N seconds have passed (default 60).
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QPalette>

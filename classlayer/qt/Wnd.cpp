@@ -4,22 +4,38 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
-void CWnd::Attach(QWidget* widget, int id) {
-  m_pWidget = widget;
-  m_nID = widget != nullptr ? id : 0;
+// Guarded: the pointer becomes null when Qt destroys the control.
+class CWndHold {
+ public:
+  explicit CWndHold(QWidget* widget) : m_widget(widget) {}
+  QWidget* Widget() const { return m_widget.data(); }
+
+ private:
+  QPointer<QWidget> m_widget;
+};
+
+void CWnd::Attach(HWND hWnd, int id) {
+  m_hold = hWnd != nullptr ? std::make_shared<CWndHold>(hWnd) : nullptr;
+  m_nID = hWnd != nullptr ? id : 0;
+}
+
+HWND CWnd::GetSafeHwnd() const {
+  return m_hold != nullptr ? m_hold->Widget() : nullptr;
 }
 
 void CWnd::EnableWindow(bool enable) {
-  if (m_pWidget) m_pWidget->setEnabled(enable);
+  if (QWidget* w = GetSafeHwnd()) w->setEnabled(enable);
 }
 
 bool CWnd::IsWindowEnabled() const {
-  return m_pWidget && m_pWidget->isEnabled();
+  QWidget* w = GetSafeHwnd();
+  return w != nullptr && w->isEnabled();
 }
 
 void CWnd::SetWindowText(const std::wstring& text) {
-  QWidget* w = m_pWidget.data();
+  QWidget* w = GetSafeHwnd();
   if (w == nullptr) return;
   const QString t = QString::fromStdWString(text);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -36,7 +52,7 @@ void CWnd::SetWindowText(const std::wstring& text) {
 }
 
 std::wstring CWnd::GetWindowText() const {
-  QWidget* w = m_pWidget.data();
+  QWidget* w = GetSafeHwnd();
   if (w == nullptr) return {};
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdWString();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdWString();

@@ -4,8 +4,8 @@
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
-#include "classlayer/CellDelegate.h"
-#include "classlayer/ItemViewHooks.h"
+#include "classlayer/qt/CellDelegate.h"
+#include "classlayer/qt/ItemViewHooks.h"
 #include "kernel/text_conv.h"
 
 namespace {
@@ -34,13 +34,17 @@ void CListCtrl::Attach(QWidget* widget, int id) {
   CWnd::Attach(qobject_cast<QTableWidget*>(widget) != nullptr ? widget : nullptr, id);
 }
 
-QTableWidget* CListCtrl::Table() const {
-  return qobject_cast<QTableWidget*>(GetSafeHwnd());
+namespace {
+
+QTableWidget* TableOf(const CWnd& wnd) {
+  return qobject_cast<QTableWidget*>(wnd.GetSafeHwnd());
 }
+
+}  // namespace
 
 void CListCtrl::SetExtendedStyle(DWORD exStyle) {
   m_dwExStyle = exStyle;
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return;
   t->setShowGrid((exStyle & LVS_EX_GRIDLINES) != 0);
   t->setSelectionBehavior((exStyle & LVS_EX_FULLROWSELECT) != 0 ? QAbstractItemView::SelectRows
@@ -48,7 +52,7 @@ void CListCtrl::SetExtendedStyle(DWORD exStyle) {
 }
 
 int CListCtrl::InsertColumn(int col, const std::wstring& heading, int format, int width) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || col < 0) return -1;
   if (col > t->columnCount()) col = t->columnCount();
   t->insertColumn(col);
@@ -61,36 +65,36 @@ int CListCtrl::InsertColumn(int col, const std::wstring& heading, int format, in
 }
 
 int CListCtrl::GetColumnCount() const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   return t != nullptr ? t->columnCount() : 0;
 }
 
 int CListCtrl::GetColumnWidth(int col) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   return t != nullptr && col >= 0 && col < t->columnCount() ? t->columnWidth(col) : 0;
 }
 
 int CListCtrl::GetColumnFormat(int col) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return LVCFMT_LEFT;
   QTableWidgetItem* header = t->horizontalHeaderItem(col);
   return header != nullptr ? header->data(kFormatRole).toInt() : LVCFMT_LEFT;
 }
 
 std::wstring CListCtrl::GetColumnHeading(int col) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return {};
   QTableWidgetItem* header = t->horizontalHeaderItem(col);
   return header != nullptr ? header->text().toStdWString() : std::wstring();
 }
 
 int CListCtrl::GetItemCount() const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   return t != nullptr ? t->rowCount() : 0;
 }
 
 int CListCtrl::InsertItem(int row, const std::wstring& text) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return -1;
   if (row < 0 || row > t->rowCount()) row = t->rowCount();
   t->insertRow(row);
@@ -99,21 +103,21 @@ int CListCtrl::InsertItem(int row, const std::wstring& text) {
 }
 
 bool CListCtrl::DeleteItem(int row) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || row < 0 || row >= t->rowCount()) return false;
   t->removeRow(row);
   return true;
 }
 
 bool CListCtrl::DeleteAllItems() {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return false;
   t->setRowCount(0);
   return true;
 }
 
 std::wstring CListCtrl::GetItemText(int row, int col) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return {};
   QTableWidgetItem* cell = t->item(row, col);
   if (cell == nullptr) return std::wstring();
@@ -124,7 +128,7 @@ std::wstring CListCtrl::GetItemText(int row, int col) const {
 }
 
 bool CListCtrl::SetItemText(int row, int col, const std::wstring& text) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || row < 0 || row >= t->rowCount() || col < 0 || col >= t->columnCount()) {
     return false;
   }
@@ -151,14 +155,14 @@ bool CListCtrl::SetItemText(int row, int col, const std::wstring& text) {
 }
 
 DWORD_PTR CListCtrl::GetItemData(int row) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return 0;
   QTableWidgetItem* cell = t->item(row, 0);
   return cell != nullptr ? static_cast<DWORD_PTR>(cell->data(kDataRole).toULongLong()) : 0;
 }
 
 bool CListCtrl::SetItemData(int row, DWORD_PTR data) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || row < 0 || row >= t->rowCount()) return false;
   if (t->item(row, 0) == nullptr) SetItemText(row, 0, std::wstring());
   t->item(row, 0)->setData(kDataRole, QVariant::fromValue<qulonglong>(data));
@@ -166,7 +170,7 @@ bool CListCtrl::SetItemData(int row, DWORD_PTR data) {
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || (flags & LVNI_SELECTED) == 0) return -1;
   int next = -1;
   for (const QModelIndex& index : t->selectionModel()->selectedIndexes()) {
@@ -176,7 +180,7 @@ int CListCtrl::GetNextItem(int start, UINT flags) const {
 }
 
 void CListCtrl::SetSelectedRow(int row) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr) return;
   t->clearSelection();
   if (row < 0 || row >= t->rowCount() || t->columnCount() == 0) return;
@@ -197,14 +201,14 @@ CCellDelegate* CellDelegateOf(QTableWidget* t) {
 }  // namespace
 
 void CListCtrl::SetColumnProgressBars(int col, bool on) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || col < 0) return;
   CellDelegateOf(t)->SetProgressColumn(col, on);
   t->viewport()->update();
 }
 
 bool CListCtrl::SetItemMark(int row, int col, CellMark mark) {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   if (t == nullptr || row < 0 || row >= t->rowCount() || col < 0 || col >= t->columnCount()) {
     return false;
   }
@@ -219,7 +223,7 @@ bool CListCtrl::SetItemMark(int row, int col, CellMark mark) {
 }
 
 CListCtrl::CellMark CListCtrl::GetItemMark(int row, int col) const {
-  QTableWidget* t = Table();
+  QTableWidget* t = TableOf(*this);
   QTableWidgetItem* cell = t != nullptr ? t->item(row, col) : nullptr;
   if (cell == nullptr) return CellMark::kNone;
   switch (cell->data(CCellDelegate::kMarkRole).toInt()) {
@@ -233,9 +237,9 @@ CListCtrl::CellMark CListCtrl::GetItemMark(int row, int col) const {
 }
 
 void CListCtrl::SetInfoTipHandler(InfoTipHandler handler) {
-  if (QTableWidget* t = Table()) CItemViewHooks::Of(t)->SetTipHandler(std::move(handler));
+  if (QTableWidget* t = TableOf(*this)) CItemViewHooks::Of(t)->SetTipHandler(std::move(handler));
 }
 
 void CListCtrl::SetContextMenuHandler(ContextMenuHandler handler) {
-  if (QTableWidget* t = Table()) CItemViewHooks::Of(t)->SetMenuHandler(std::move(handler));
+  if (QTableWidget* t = TableOf(*this)) CItemViewHooks::Of(t)->SetMenuHandler(std::move(handler));
 }

@@ -2,27 +2,48 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
-#include "classlayer/LauncherEntry.h"
+#include "classlayer/qt/LauncherEntry.h"
+
+namespace {
 
 // Watches the window for its activation, which ends an attention request.
 class CTaskbarAttention : public QObject {
  public:
-  CTaskbarAttention(QWidget* window, CTaskbarProgress& owner) : QObject(window), m_owner(owner) {
+  CTaskbarAttention(QWidget* window, std::function<void()> activated)
+      : QObject(window), m_activated(std::move(activated)) {
     window->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate) m_owner.OnWindowActivated();
+    if (event->type() == QEvent::WindowActivate) m_activated();
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  CTaskbarProgress& m_owner;
+  std::function<void()> m_activated;
+};
+
+}  // namespace
+
+// The window and its watcher; both pointers go null when Qt destroys the window.
+class CTaskbarWindow {
+ public:
+  CTaskbarWindow(QWidget* window, CTaskbarProgress& owner)
+      : m_window(window),
+        m_watch(new CTaskbarAttention(window, [&owner] { owner.OnWindowActivated(); })) {}
+  // The watcher belongs to the window; it must not call back into an owner that is gone.
+  ~CTaskbarWindow() { delete m_watch.data(); }
+  QWidget* Window() const { return m_window.data(); }
+
+ private:
+  QPointer<QWidget> m_window;
+  QPointer<CTaskbarAttention> m_watch;  // child of m_window: ends an attention request
 };
 
 CTaskbarProgress::CTaskbarProgress(Sink sink) {
@@ -38,15 +59,11 @@ void CTaskbarProgress::SetSink(Sink sink) {
   }
 }
 
-CTaskbarProgress::~CTaskbarProgress() {
-  // The watcher belongs to the window; it must not call back into an object that is gone.
-  delete m_watch.data();
-}
+CTaskbarProgress::~CTaskbarProgress() = default;
 
-void CTaskbarProgress::Attach(QWidget* window) {
-  delete m_watch.data();
-  m_window = window;
-  if (window != nullptr) m_watch = new CTaskbarAttention(window, *this);
+void CTaskbarProgress::Attach(HWND window) {
+  m_pWindow.reset();
+  if (window != nullptr) m_pWindow = std::make_unique<CTaskbarWindow>(window, *this);
 }
 
 void CTaskbarProgress::SetProgressValue(std::uint64_t completed, std::uint64_t total) {
@@ -66,7 +83,7 @@ void CTaskbarProgress::SetNoProgress() {
 }
 
 bool CTaskbarProgress::RequestAttention() {
-  QWidget* window = m_window.data();
+  QWidget* window = m_pWindow != nullptr ? m_pWindow->Window() : nullptr;
   if (window == nullptr || window->isActiveWindow()) return false;
   QApplication::alert(window, 0);  // until the window is activated
   TaskbarState next = m_state;

@@ -1,4 +1,4 @@
-#include "classlayer/LauncherEntry.h"
+#include "classlayer/qt/LauncherEntry.h"
 
 #include <QDBusMessage>
 #include <QGuiApplication>

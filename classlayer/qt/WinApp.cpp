@@ -55,8 +55,9 @@ int AfxWinMain(int argc, char** argv) {
   }
   // Desktops match windows to the desktop entry of the same name (recmorph.desktop).
   QGuiApplication::setDesktopFileName(QFileInfo(QApplication::applicationFilePath()).baseName());
-  const QIcon icon = LoadIconResource(kMainFrameIcon);
-  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  if (const HICON icon = LoadIconResource(kMainFrameIcon); icon != nullptr && !icon->isNull()) {
+    QApplication::setWindowIcon(*icon);
+  }
 
   app->m_arguments.clear();
   for (int i = 1; i < argc; ++i) {

@@ -1,4 +1,4 @@
-#include "classlayer/CellDelegate.h"
+#include "classlayer/qt/CellDelegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "classlayer/ItemViewHooks.h"
+#include "classlayer/qt/ItemViewHooks.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>

@@ -8,9 +8,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <vector>
 
 #include "classlayer/Dialog.h"
 #include "classlayer/Wnd.h"
+
+// The files of one drop: full paths, in the order the drag carried them.
+struct CDropFiles {
+  std::vector<std::wstring> paths;
+};
 
 namespace {
 
