@@ -1,3 +1,4 @@
+// The Qt backend of AfxWinMain: the program's start-up under a QApplication.
 #include "classlayer/WinApp.h"
 
 #include <QApplication>
@@ -10,37 +11,9 @@
 
 namespace {
 
-// The application object; written by its constructor and destructor, which run on the main
-// thread before and after everything else.
-CWinApp* g_pApp = nullptr;
-
 constexpr int kMainFrameIcon = 128;  // IDR_MAINFRAME
 
 }  // namespace
-
-CWinApp::CWinApp(const wchar_t* appName) : m_strAppName(appName != nullptr ? appName : L"") {
-  g_pApp = this;
-}
-
-CWinApp::~CWinApp() {
-  if (g_pApp == this) g_pApp = nullptr;
-}
-
-bool CWinApp::InitInstance() {
-  return true;
-}
-
-int CWinApp::ExitInstance() {
-  return 0;
-}
-
-void CWinApp::SetRegistryKey(const wchar_t* key) {
-  m_strRegistryKey = key != nullptr ? key : L"";
-}
-
-CWinApp* AfxGetApp() {
-  return g_pApp;
-}
 
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
