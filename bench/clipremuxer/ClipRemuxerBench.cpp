@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "tools/samplemaker/AccessUnits.h"
 #include "tools/samplemaker/TqvWriter.h"
 
@@ -352,12 +353,12 @@ int main(int argc, char** argv) {
     if (sizesMb[size] >= 1024) {
       double userDisk = 0, userShm = 0, verifiedDisk = 0, verifiedShm = 0;
       bool ran = DdSeries("disk (" + dir + ")", recording, dir, runs, &userDisk, &verifiedDisk);
-      std::string shm = "/dev/shm/clipremuxer_bench_XXXXXX";
-      if (ran && std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm.data()) != nullptr) {
+      if (ran && std::filesystem::is_directory("/dev/shm")) {
+        const testsupport::TempFolder shmFolder("clipremuxer_bench", "/dev/shm");
+        const std::string shm = shmFolder.Utf8();
         const std::string shmRecording = shm + "/recording.tqv";
         std::filesystem::copy_file(recording, shmRecording);
         ran = DdSeries("tmpfs (/dev/shm)", shmRecording, shm, runs, &userShm, &verifiedShm);
-        std::filesystem::remove_all(shm);
       }
       if (!ran) return 1;
       const double ffUser = Median(ffmpegUser);

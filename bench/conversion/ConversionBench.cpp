@@ -18,10 +18,11 @@
 //                               probe has started writing its side file; the side file must be
 //                               gone afterwards.
 //
-// Run as "ClipRemuxer <recording> <output>" (through a link), the program is the stand-in: with
-// $BENCH_MODE "hang" or "ignore" it writes <recording>.pid and waits for ever (ignoring SIGTERM for
-// "ignore"); otherwise it writes $BENCH_FLOOD bytes of other lines, then the final report, and
-// exits 0. Run as "conversion_bench --batch-child TOOLDIR FILE", it is the batch command.
+// Run as "ClipRemuxer <recording> <output>" (through a link), the program is the tests' stand-in
+// converter (tests/support/StandInConverter.h), following the script the benchmark writes for the
+// step: other lines then the final report, or "hang"/"ignore" (writes <recording>.pid and waits for
+// ever, ignoring SIGTERM for "ignore"). Run as "conversion_bench --batch-child TOOLDIR FILE", it is
+// the batch command.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -43,44 +44,13 @@
 #include "kernel/ole_string.h"
 #include "kernel/process.h"
 #include "kernel/text_conv.h"
-#include "tests/OutputFlood.h"
+#include "tests/support/StandInConverter.h"
+#include "tests/support/TempFolder.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void WriteAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n <= 0) std::_Exit(3);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-[[noreturn]] void StandIn(const char* recording) {
-  const char* mode = std::getenv("BENCH_MODE");
-  if (mode != nullptr && (std::strcmp(mode, "hang") == 0 || std::strcmp(mode, "ignore") == 0)) {
-    if (std::strcmp(mode, "ignore") == 0) ::signal(SIGTERM, SIG_IGN);
-    const std::string pidFile = std::string(recording) + ".pid";
-    const std::string part = pidFile + ".part";
-    {
-      std::FILE* f = std::fopen(part.c_str(), "w");
-      if (f != nullptr) {
-        std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
-        std::fclose(f);
-      }
-    }
-    std::rename(part.c_str(), pidFile.c_str());
-    for (;;) ::pause();
-  }
-  const char* env = std::getenv("BENCH_FLOOD");
-  WriteOutputFlood(env != nullptr ? std::strtoull(env, nullptr, 10) : 0,
-                   [](const std::string& text) { WriteAll(1, text); });
-  WriteAll(1, "@@[cv]+bench>##<Progress:100\r\n");
-  std::_Exit(0);
-}
 
 // A host that keeps the final statuses and drops every other message.
 class BenchHost : public IConversionHost {
@@ -213,10 +183,7 @@ bool WriteLargeRecording(const std::string& path, int mib) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string self = argv[0];
-  if (self.size() >= 11 && self.compare(self.size() - 11, 11, "ClipRemuxer") == 0) {
-    StandIn(argc > 1 ? argv[1] : "");
-  }
+  testsupport::RunStandInIfAsked(argc, argv);
   if (argc == 4 && std::strcmp(argv[1], "--batch-child") == 0) {
     // The batch command's output is not what is measured here.
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -229,13 +196,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--probe-mib") == 0) probeMib = std::atoi(argv[i + 1]);
   }
 
-  std::string dir = (std::filesystem::temp_directory_path() / "rm_bench_XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) return 1;
+  const testsupport::TempFolder temp("rm_bench");
+  const std::string dir = temp.Utf8();
   const std::string toolDir = dir + "/tools";
   const std::string recDir = dir + "/rec";
   std::filesystem::create_directories(toolDir);
   std::filesystem::create_directories(recDir);
-  std::filesystem::create_symlink(kernel::ExecutablePathNarrow(), toolDir + "/ClipRemuxer");
+  if (!testsupport::InstallStandIn(toolDir, "ClipRemuxer")) return 1;
+  // The stand-in's script for every row.
+  const auto script = [&](const std::string& text) {
+    testsupport::WriteStandInScript(toolDir, "ClipRemuxer", text);
+  };
   for (int i = 0; i < 100; ++i) {
     TqvFrame f;
     f.type = 1;
@@ -275,7 +246,7 @@ int main(int argc, char** argv) {
   };
 
   // Reader flood.
-  ::setenv("BENCH_FLOOD", "8388608", 1);
+  script("flood 8388608\nout @@[cv]+bench>##<Progress:100\\r\\n\n");
   measure(1);
   std::printf(
       "reader flood (8 MiB of other lines, then Progress:100):\n"
@@ -285,7 +256,7 @@ int main(int argc, char** argv) {
       Median(batchTime) - Median(alone), converted);
 
   // Per-row overhead.
-  ::setenv("BENCH_FLOOD", "0", 1);
+  script("out @@[cv]+bench>##<Progress:100\\r\\n\n");
   measure(100);
   std::printf(
       "per-row overhead (100 rows ending with Progress:100):\n"
@@ -297,7 +268,7 @@ int main(int argc, char** argv) {
   // Stops through the batch command.
   const std::string exe = kernel::ExecutablePathNarrow();
   for (const char* mode : {"hang", "ignore"}) {
-    ::setenv("BENCH_MODE", mode, 1);
+    script(std::string("run ") + mode + "\n");
     std::vector<double> times;
     int code = 0;
     for (int run = 0; run < 3; ++run) {
@@ -306,7 +277,7 @@ int main(int argc, char** argv) {
     std::printf("stop -> process end, converter %s SIGTERM: %.3f s (median of 3; exit %d)\n",
                 std::strcmp(mode, "hang") == 0 ? "honours" : "ignores", Median(times), code);
   }
-  ::setenv("BENCH_MODE", "hang", 1);
+  script("run hang\n");
   const std::string large = recDir + "/large.tqv";
   if (probeMib > 0 && WriteLargeRecording(large, probeMib)) {
     std::vector<double> times;
@@ -322,7 +293,5 @@ int main(int argc, char** argv) {
         probeMib, Median(times), code, sideFileLeft ? "YES" : "no");
   }
 
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }

@@ -24,6 +24,7 @@
 
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
+#include "tests/support/TempFolder.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 extern char** environ;
@@ -110,11 +111,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--mib") == 0) mib = std::strtoull(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
   }
-  std::string work = dir + "/probe_bench_XXXXXX";
-  if (mkdtemp(work.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
+  const testsupport::TempFolder workFolder("probe_bench", dir);
+  const std::string work = workFolder.Utf8();
   const std::string recording = work + "/bench.tqv";
   const std::string copy = work + "/bench.copy";
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -175,6 +173,5 @@ int main(int argc, char** argv) {
     }
     clean();
   }
-  std::filesystem::remove_all(work);
   return rc;
 }

@@ -3,7 +3,8 @@
 // the stall limit on the command line and inputs that are not regular files.
 //
 // Each case runs a copy of recmorph (a hard link, so that the converters are looked for beside
-// it) in a folder under the build tree, with a stand-in ClipRemuxer script.
+// it) in a folder under the build tree, with a stand-in ClipRemuxer that follows the script each
+// recording's content names (tests/support/StandInConverter.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +22,8 @@
 
 #include "kernel/process.h"
 #include "tests/ProcessGone.h"
-#include "tests/StandInClipRemuxer.h"
+#include "tests/support/StandInConverter.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -45,18 +47,17 @@ bool WaitUntil(const std::function<bool()>& pred) {
 class BatchSignalTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = std::string(RECMORPH_TEST_DIR) + "/signals-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    temp = std::make_unique<testsupport::TempFolder>("signals", RECMORPH_TEST_DIR);
+    dir = temp->Path();
     std::error_code ec;
     fs::create_hard_link(RECMORPH_EXE, dir / "recmorph", ec);
     if (ec) fs::copy_file(RECMORPH_EXE, dir / "recmorph");
-    std::ofstream(dir / "ClipRemuxer") << kStandInClipRemuxer;
-    fs::permissions(dir / "ClipRemuxer", fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(testsupport::InstallStandIn(dir, "ClipRemuxer"));
+    ASSERT_TRUE(testsupport::WriteStandInScript(dir, "ClipRemuxer", "run-input\n"));
   }
   void TearDown() override {
     if (recmorph) recmorph->End(100ms);
-    fs::remove_all(dir);
+    temp.reset();
   }
   void Recording(const std::string& name, const std::string& content) {
     std::ofstream(dir / name) << content;
@@ -83,6 +84,7 @@ class BatchSignalTest : public testing::Test {
   }
   int Finish() { return recmorph->WaitForExitFor(30s); }
 
+  std::unique_ptr<testsupport::TempFolder> temp;
   fs::path dir;
   std::unique_ptr<kernel::Process> recmorph;
 };

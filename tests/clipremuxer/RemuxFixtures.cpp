@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "clipremuxer/AviWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tools/samplemaker/AccessUnits.h"
 
 namespace remuxtest {
@@ -168,10 +169,10 @@ const std::vector<std::uint8_t>& Encode(const std::vector<std::string>& codecArg
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
 
-  char dir[] = "/tmp/rmremux_enc_XXXXXX";
   std::vector<std::uint8_t> bytes;
-  if (::mkdtemp(dir) != nullptr) {
-    const std::string raw = std::string(dir) + "/stream";
+  {
+    const testsupport::TempFolder dir("rmremux_enc");
+    const std::string raw = dir.Utf8("stream");
     std::vector<std::string> args = {"ffmpeg",    "-nostdin",
                                      "-v",        "error",
                                      "-f",        "lavfi",
@@ -187,8 +188,6 @@ const std::vector<std::uint8_t>& Encode(const std::vector<std::string>& codecArg
       const std::string text = ReadFile(raw);
       bytes.assign(text.begin(), text.end());
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
   return cache.emplace(key, std::move(bytes)).first->second;
 }
@@ -244,16 +243,12 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 void RemuxTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rmremux_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  m_dir = pattern;
+  m_temp = std::make_unique<testsupport::TempFolder>("rmremux");
+  m_dir = m_temp->Path();
 }
 
 void RemuxTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(m_dir, ignored);
+  m_temp.reset();
 }
 
 std::vector<std::string> RemuxTest::Listing() const {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
 #include "tools/samplemaker/TqvWriter.h"
 
 namespace remuxtest {
@@ -81,7 +83,8 @@ class RemuxTest : public ::testing::Test {
   // Names of the files in the test's folder.
   std::vector<std::string> Listing() const;
 
-  std::filesystem::path m_dir;
+  std::unique_ptr<testsupport::TempFolder> m_temp;  // removed with its contents, read-only or not
+  std::filesystem::path m_dir;                      // m_temp's path
 };
 
 }  // namespace remuxtest

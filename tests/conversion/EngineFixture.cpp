@@ -1,7 +1,6 @@
 #include "EngineFixture.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,17 +8,16 @@
 #include <regex>
 #include <thread>
 
-#include "kernel/exe_path.h"
 #include "kernel/text_conv.h"
 #include "tests/ProcessGone.h"
-#include "tools/samplemaker/TqvWriter.h"
+#include "tests/support/RecordingWriter.h"
+#include "tests/support/StandInConverter.h"
 
 using namespace std::chrono_literals;
 
 void EngineTest::SetUp() {
-  std::string templ = (std::filesystem::temp_directory_path() / "rm_engine_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  m_dir = templ;
+  m_temp = std::make_unique<testsupport::TempFolder>("rm_engine");
+  m_dir = m_temp->Utf8();
   std::filesystem::create_directories(ToolDir());
   std::filesystem::create_directories(RecDir());
   ::setenv("RECMORPH_STANDIN_DIR", m_dir.c_str(), 1);
@@ -80,8 +78,7 @@ int EngineTest::ReadPidFile(const std::string& path) {
 void EngineTest::TearDown() {
   if (m_context) m_context->CloseContext();
   m_context.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(m_dir, ec);
+  m_temp.reset();
 }
 
 std::wstring EngineTest::RecFolderW() const {
@@ -89,41 +86,21 @@ std::wstring EngineTest::RecFolderW() const {
 }
 
 void EngineTest::InstallStandIn(const std::string& name) {
-  std::filesystem::create_symlink(kernel::ExecutablePathNarrow(), ToolDir() + "/" + name);
+  ASSERT_TRUE(testsupport::InstallStandIn(ToolDir(), name));
 }
 
 void EngineTest::WriteRecording(const std::string& fileName, bool h265) {
-  std::vector<TqvFrame> frames;
-  for (int i = 0; i < 3; ++i) {
-    TqvFrame f;
-    f.type = h265 ? 33 : 1;
-    f.stamp = static_cast<std::uint64_t>(i) * 40;
-    f.payload.assign(16, static_cast<std::uint8_t>(i));
-    frames.push_back(f);
-  }
-  ASSERT_TRUE(WriteTqvFile(RecDir() + "/" + fileName, 2, frames));
+  ASSERT_TRUE(testsupport::WriteRecording(
+      RecDir() + "/" + fileName, h265 ? testsupport::Codec::kH265 : testsupport::Codec::kH264));
 }
 
 void EngineTest::WriteScript(const std::string& inputFileName, const std::string& script) {
-  std::ofstream(m_dir + "/" + inputFileName + ".do") << script;
+  // Not checked: a test may give a name too long for a script of its own on purpose.
+  testsupport::WriteStandInScript(m_dir, inputFileName, script);
 }
 
 std::vector<std::vector<std::string>> EngineTest::Calls() const {
-  std::vector<std::vector<std::string>> calls;
-  std::ifstream f(m_dir + "/calls");
-  std::string line;
-  while (std::getline(f, line)) {
-    std::vector<std::string> args;
-    std::size_t pos = 0;
-    for (;;) {
-      const auto tab = line.find('\t', pos);
-      args.push_back(line.substr(pos, tab - pos));
-      if (tab == std::string::npos) break;
-      pos = tab + 1;
-    }
-    calls.push_back(args);
-  }
-  return calls;
+  return testsupport::StandInCalls(m_dir);
 }
 
 void EngineTest::RunBatch() {

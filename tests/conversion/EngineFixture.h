@@ -1,4 +1,5 @@
-// The fixture of the engine tests: a temporary folder with a tool folder of stand-in converters,
+// The fixture of the engine tests: a temporary folder with a tool folder of stand-in converters
+// (tests/support/StandInConverter.h, whose scripts and calls are in the temporary folder itself),
 // a folder of recordings, a fake host and a context with a fake clock.
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include "FakeHost.h"
 #include "conversion/ConversionContext.h"
+#include "tests/support/TempFolder.h"
 
 // Whole seconds that the tests set by hand, or that advance by one per watchdog period when
 // autoAdvance is set (one simulated second per millisecond). It also counts the passes of the two
@@ -92,7 +94,8 @@ class EngineTest : public ::testing::Test {
   // watchdog sees 0 seconds, a multiple of 60.
   std::vector<std::wstring> LogTexts(bool withMinuteLines = false);
 
-  std::string m_dir;
+  std::unique_ptr<testsupport::TempFolder> m_temp;
+  std::string m_dir;  // m_temp's path
   FakeHost m_host;
   std::shared_ptr<FakeClock> m_clock = std::make_shared<FakeClock>();
   ConversionTiming m_timing;

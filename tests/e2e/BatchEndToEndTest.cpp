@@ -1,9 +1,10 @@
 // `recmorph --batch` as a user runs it: a child process without a display, its standard output,
 // its exit status and the files it leaves.
 //
-// StandIn tests copy the program into a folder of their own, beside stand-in converters written
-// as shell scripts that speak the converter protocol; the recordings' contents tell the stand-in
-// ClipRemuxer what to do (tests/StandInClipRemuxer.h), and each call of it is counted.
+// StandIn tests copy the program into a folder of their own, beside stand-in converters (this
+// test program acting as them, tests/support/StandInConverter.h) that speak the converter
+// protocol; the recordings' contents name the script the stand-in ClipRemuxer follows, and each
+// call of it is counted.
 // RealConverters runs the built program with the real ffmpeg and ClipRemuxer on the sample
 // recordings. Every folder lives under the build tree (RECMORPH_TEST_WORK_DIR).
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/StandInClipRemuxer.h"
+#include "tests/support/StandInConverter.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -92,12 +94,9 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh folder under the build tree's work folder.
-fs::path MakeWorkDir(const char* prefix) {
-  fs::create_directories(RECMORPH_TEST_WORK_DIR);
-  std::string pattern = std::string(RECMORPH_TEST_WORK_DIR) + "/" + prefix + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
+// A fresh folder under the build tree's work folder, removed with the object.
+std::unique_ptr<testsupport::TempFolder> MakeWorkDir(const char* prefix) {
+  return std::make_unique<testsupport::TempFolder>(prefix, RECMORPH_TEST_WORK_DIR);
 }
 
 // Polls until done() holds; false when it did not within the limit.
@@ -176,20 +175,22 @@ class Background {
 class StandIn : public testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeWorkDir("standin");
-    ASSERT_FALSE(dir.empty());
+    temp = MakeWorkDir("standin");
+    dir = temp->Path();
     fs::create_directories(dir / "tools");
     fs::create_directories(dir / "rec");
     fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
-    WriteFile(dir / "tools" / "ClipRemuxer", kStandInClipRemuxer, true);
-    // H.265 recordings go to ffmpeg: the stand-in writes the AVI from the side file's presence.
-    WriteFile(dir / "tools" / "ffmpeg", "#!/bin/sh\n[ -f \"$3\" ] && printf RIFF > \"$4\"\n", true);
+    ASSERT_TRUE(testsupport::InstallStandIn(dir / "tools", "ClipRemuxer"));
+    ASSERT_TRUE(testsupport::WriteStandInScript(dir / "tools", "ClipRemuxer", "run-input\n"));
+    // H.265 recordings go to ffmpeg: the stand-in writes the AVI.
+    ASSERT_TRUE(testsupport::InstallStandIn(dir / "tools", "ffmpeg"));
+    ASSERT_TRUE(testsupport::WriteStandInScript(dir / "tools", "ffmpeg", "write RIFF\n"));
   }
   void TearDown() override {
     // A hanging stand-in outlives a batch that was killed; end it with the test.
     const int hanging = HangingPid();
     if (hanging > 0) kill(hanging, SIGKILL);
-    fs::remove_all(dir);
+    temp.reset();
   }
 
   Result Batch(const std::string& arguments, const std::string& cwd = "") {
@@ -200,7 +201,13 @@ class StandIn : public testing::Test {
   std::string Rec(const std::string& name) { return Quote((dir / "rec" / name).string()); }
   std::string Stderr() { return ReadFile(dir / "stderr.txt"); }
   // The recordings the stand-in ClipRemuxer was called with, one per line.
-  std::string Calls() { return ReadFile(dir / "tools" / "calls.log"); }
+  std::string Calls() {
+    std::string recordings;
+    for (const auto& call : testsupport::StandInCalls(dir / "tools")) {
+      if (fs::path(call.at(0)).filename() == "ClipRemuxer") recordings += call.at(1) + "\n";
+    }
+    return recordings;
+  }
   // The pid of the stand-in that hangs on slow.tqv, once it wrote it; else 0.
   int HangingPid() {
     int pid = 0;
@@ -215,6 +222,7 @@ class StandIn : public testing::Test {
     return std::make_unique<Background>(args, cwd, dir / "stdout.txt", dir / "stderr.txt");
   }
 
+  std::unique_ptr<testsupport::TempFolder> temp;
   fs::path dir;
 };
 
@@ -398,8 +406,8 @@ TEST_F(StandIn, AFaultInAThreadWritesACrashReportIntoTheCurrentFolder) {
 
 TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
   if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
-  const fs::path dir = MakeWorkDir("real");
-  ASSERT_FALSE(dir.empty());
+  const auto temp = MakeWorkDir("real");
+  const fs::path dir = temp->Path();
   std::string arguments;
   std::vector<std::string> stems;
   for (const char* codec : {"h264", "h265"}) {
@@ -430,7 +438,6 @@ TEST(RealConverters, ConvertsEverySampleAndEveryAviIsReadable) {
   }
   // The side files of the H.265 samples are gone after their conversion.
   EXPECT_FALSE(fs::exists(dir / "h265_v1.tqv.h265"));
-  fs::remove_all(dir);
 }
 
 namespace {
@@ -467,8 +474,8 @@ std::string Sha256sum(const fs::path& file) {
 
 TEST(RealConverters, TheReportHoldsBothFingerprintsAndTheVerifiedFacts) {
   if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
-  const fs::path dir = MakeWorkDir("report");
-  ASSERT_FALSE(dir.empty());
+  const auto temp = MakeWorkDir("report");
+  const fs::path dir = temp->Path();
   for (const char* stem : {"h264_v2", "h265_v3"}) {
     fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / (std::string(stem) + ".tqv"),
                   dir / (std::string(stem) + ".tqv"));
@@ -497,13 +504,12 @@ TEST(RealConverters, TheReportHoldsBothFingerprintsAndTheVerifiedFacts) {
                   std::to_string(fs::file_size(dir / "h265_v3.tqv")) + "|" +
                   std::to_string(fs::file_size(dir / "h265_v3.avi")) + "\n");
   }
-  fs::remove_all(dir);
 }
 
 TEST(RealConverters, AnAviDamagedAfterWritingFailsItsRow) {
   if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
-  const fs::path dir = MakeWorkDir("damaged");
-  ASSERT_FALSE(dir.empty());
+  const auto temp = MakeWorkDir("damaged");
+  const fs::path dir = temp->Path();
   fs::create_directories(dir / "tools");
   fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
   fs::create_symlink(fs::path(RECMORPH_EXE).parent_path() / "ClipRemuxer",
@@ -546,5 +552,4 @@ esac
             "ffmpeg|×|校验:索引损坏|\n"
             "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
             "ffmpeg|√||50\n");
-  fs::remove_all(dir);
 }

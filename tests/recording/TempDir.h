@@ -1,37 +1,33 @@
-// A temporary folder for one test (its path holds no dot), removed with everything in it afterwards, and small helpers
-// that write fixture files into it.
+// A fixture with a temporary folder for one test (tests/support/TempFolder.h: its path holds no
+// dot), removed with everything in it afterwards, and small helpers that write fixture files into
+// it.
 #pragma once
 
-#include <stdlib.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
+#include "tests/support/TempFolder.h"
 
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rmrec_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
+    m_temp = std::make_unique<testsupport::TempFolder>("rmrec");
+    m_dir = m_temp->Path();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
+  void TearDown() override { m_temp.reset(); }
 
   std::string Path(std::string_view name) const { return (m_dir / name).string(); }
 
   static void WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    testsupport::WriteFileBytes(path, bytes);
   }
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string ReadBytes(const std::string& path) { return testsupport::ReadFileBytes(path); }
 
+  std::unique_ptr<testsupport::TempFolder> m_temp;
   std::filesystem::path m_dir;
 };

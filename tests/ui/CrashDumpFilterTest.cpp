@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
 #include "ui/CrashDumpFilter.h"
 
 // ---- The child side -------------------------------------------------------------------------
@@ -126,20 +128,10 @@ struct ChildRun {
 class CrashDumpFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "crashdump_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    temp_ = std::make_unique<testsupport::TempFolder>("crashdump");
+    dir_ = temp_->Utf8();
   }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    if (DIR* d = opendir(dir_.c_str())) {
-      while (dirent* e = readdir(d)) {
-        if (e->d_name[0] != '.') unlink((dir_ + "/" + e->d_name).c_str());
-      }
-      closedir(d);
-    }
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { temp_.reset(); }
 
   // The fine wall clock that the report's name is taken from. time() reads a coarse clock that can
   // lag it by a tick, which would put a name made just after a second's turn after "ended".
@@ -179,6 +171,7 @@ class CrashDumpFilterTest : public ::testing::Test {
     return run;
   }
 
+  std::unique_ptr<testsupport::TempFolder> temp_;
   std::string dir_;
 };
 

@@ -18,7 +18,8 @@
 #include "res/resource.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ProcessGone.h"
-#include "tests/StandInClipRemuxer.h"
+#include "tests/support/StandInConverter.h"
+#include "tests/support/TempFolder.h"
 #include "ui/RecMorphDlg.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +45,12 @@ class CFailingPipeDlg : public CRecMorphDlg {
 class RecMorphDlgBatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    // Stand-ins live under the build tree, never in a fixed system folder.
-    fs::create_directories(RECMORPH_TEST_WORK_DIR);
-    std::string pattern = std::string(RECMORPH_TEST_WORK_DIR) + "/batch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    std::ofstream(dir / "ClipRemuxer") << kStandInClipRemuxer;
-    fs::permissions(dir / "ClipRemuxer", fs::perms::owner_all, fs::perm_options::add);
+    // Stand-ins live under the build tree, never in a fixed system folder. Each recording's
+    // content names the script its stand-in follows.
+    temp = std::make_unique<testsupport::TempFolder>("batch", RECMORPH_TEST_WORK_DIR);
+    dir = temp->Path();
+    ASSERT_TRUE(testsupport::InstallStandIn(dir, "ClipRemuxer"));
+    ASSERT_TRUE(testsupport::WriteStandInScript(dir, "ClipRemuxer", "run-input\n"));
     dlg = std::make_unique<CRecMorphDlg>(FastTiming(), [](kernel::MemoryStatus& s) {
       s = {1ull << 30, 1ull << 29, 50};
       return true;
@@ -60,7 +60,7 @@ class RecMorphDlgBatchTest : public testing::Test {
   }
   void TearDown() override {
     dlg.reset();
-    fs::remove_all(dir);
+    temp.reset();
   }
   void Recording(const std::string& name, const std::string& content) {
     std::ofstream(dir / name) << content;
@@ -102,6 +102,7 @@ class RecMorphDlgBatchTest : public testing::Test {
   bool Enabled(int id) { return dlg->GetDlgItem(id).IsWindowEnabled(); }
 
   MessageBoxRecorder boxes;
+  std::unique_ptr<testsupport::TempFolder> temp;
   fs::path dir;
   std::unique_ptr<CRecMorphDlg> dlg;
 };

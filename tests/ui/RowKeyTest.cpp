@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "kernel/text_conv.h"
+#include "tests/support/TempFolder.h"
 #include "ui/FileRowIndex.h"
 #include "ui/RecordingPaths.h"
 
@@ -56,8 +57,8 @@ TEST(RowKey, ProgressLineNameFindsItsRow) {
 // exact name is found again in its folder, unless two entries show alike.
 TEST(RowKey, NameShownWithReplacementCharactersIsFoundOnDisk) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("rm_rowkey_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempFolder temp("rm_rowkey");
+  const fs::path& dir = temp.Path();
   const std::string gbk = "\xd5\xfd\xc3\xc5 01.tqv";
   std::ofstream(dir / gbk) << "x";
   const std::wstring folder = kernel::NarrowToWide(dir.native()) + L"/";
@@ -73,7 +74,6 @@ TEST(RowKey, NameShownWithReplacementCharactersIsFoundOnDisk) {
   // A second name that shows alike: no guess is made.
   std::ofstream(dir / "\xd5\xfd\xc3\xc6 01.tqv") << "x";
   EXPECT_EQ(ResolveShownPath(fromDialog), fromDialog);
-  fs::remove_all(dir);
 }
 
 }  // namespace

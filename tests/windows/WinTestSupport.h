@@ -1,13 +1,12 @@
-// Helpers shared by the Windows test programs: a temporary folder that removes itself, UTF-8
-// file names made into wide paths, and running a program with its output captured.
+// Helpers shared by the Windows test programs: running a program with its output captured and
+// splitting text into lines. The temporary folder and UTF-8 paths are tests/support's
+// (tests/support/TempFolder.h, included here for every Windows test).
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,51 +14,9 @@
 #include "kernel/pipe.h"
 #include "kernel/process.h"
 #include "kernel/text_conv.h"
+#include "tests/support/TempFolder.h"
 
 namespace wintest {
-
-// A wide path from UTF-8 text.
-inline std::filesystem::path Path(const std::string& utf8) {
-  return std::filesystem::path(kernel::NarrowToWide(utf8));
-}
-
-// UTF-8 text of a path.
-inline std::string Utf8(const std::filesystem::path& path) {
-  return kernel::WideToNarrowLossy(path.wstring());
-}
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    const auto base = std::filesystem::temp_directory_path();
-    for (unsigned i = ::GetTickCount() ^ ::GetCurrentProcessId();; ++i) {
-      m_path = base / (L"rm_win_" + std::to_wstring(i));
-      if (std::filesystem::create_directory(m_path)) break;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-  std::string utf8() const { return Utf8(m_path); }
-
- private:
-  std::filesystem::path m_path;
-};
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 struct RunResult {
   bool started = false;

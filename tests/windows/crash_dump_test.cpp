@@ -35,10 +35,10 @@ int ChildMain(const std::string& how) {
 class CrashDump : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CrashDump, OneMinidumpInTheCurrentDirectoryAndTheProcessEnds) {
-  wintest::TempDir dir;
+  testsupport::TempFolder dir;
   wchar_t saved[MAX_PATH] = {};
   ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, saved), 0u);
-  ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir.Path().c_str()));
   const auto r = wintest::Run({kernel::ExecutablePathNarrow(), "--child", GetParam()});
   ::SetCurrentDirectoryW(saved);
   ASSERT_TRUE(r.started);
@@ -47,10 +47,10 @@ TEST_P(CrashDump, OneMinidumpInTheCurrentDirectoryAndTheProcessEnds) {
 
   static const std::wregex name(LR"(tq_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}\.dmp)");
   int dumps = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     const std::wstring file = e.path().filename().wstring();
-    EXPECT_TRUE(std::regex_match(file, name)) << wintest::Utf8(file);
-    EXPECT_EQ(wintest::ReadFile(e.path()).substr(0, 4), "MDMP");
+    EXPECT_TRUE(std::regex_match(file, name)) << testsupport::Utf8Of(file);
+    EXPECT_EQ(testsupport::ReadFileBytes(e.path()).substr(0, 4), "MDMP");
     ++dumps;
   }
   EXPECT_EQ(dumps, 1);

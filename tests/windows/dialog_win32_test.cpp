@@ -22,7 +22,8 @@
 #include "kernel/ole_string.h"
 #include "res/Templates.h"
 #include "res/resource.h"
-#include "tools/samplemaker/TqvWriter.h"
+#include "tests/support/RecordingWriter.h"
+#include "tests/support/StandInConverter.h"
 #include "ui/AboutDlg.h"
 #include "ui/RecMorphDlg.h"
 
@@ -198,9 +199,21 @@ class DialogWin32Test : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(ToolDir());
     std::filesystem::create_directories(RecDir());
-    for (const wchar_t* name : {L"ClipRemuxer.exe", L"ffmpeg.exe"}) {
-      ASSERT_TRUE(::CopyFileW(kernel::ExecutablePath().c_str(), (ToolDir() / name).c_str(), TRUE));
+    // Stand-in converters (tests/support/StandInConverter.h) that append their process ids to
+    // "pids": ClipRemuxer reports 10, 50 and 100 and writes its output, or for hang.tqv reports 30
+    // and waits until it is ended; ffmpeg writes its output.
+    for (const char* name : {"ClipRemuxer", "ffmpeg"}) {
+      ASSERT_TRUE(testsupport::InstallStandIn(ToolDir(), name));
     }
+    const std::string progress = "out @@[cv]+{name}>##<Progress:";
+    ASSERT_TRUE(testsupport::WriteStandInScript(ToolDir(), "ClipRemuxer",
+                                                "append-pid pids\n" + progress + "10\\r\\n\n" +
+                                                    progress + "50\\r\\n\nwrite avi\n" + progress +
+                                                    "100\\r\\n\n"));
+    ASSERT_TRUE(
+        testsupport::WriteStandInScript(ToolDir(), "ffmpeg", "append-pid pids\nwrite avi\n"));
+    ASSERT_TRUE(testsupport::WriteStandInScript(
+        ToolDir(), "hang.tqv", "append-pid pids\n" + progress + "30\\r\\n\nhang\n"));
     m_dlg = std::make_unique<CTestDlg>();
     m_dlg->SetToolFolder(ToolDir().wstring());
   }
@@ -214,22 +227,15 @@ class DialogWin32Test : public ::testing::Test {
   HWND Hwnd() const { return m_dlg->GetSafeHwnd(); }
   HWND Item(int id) const { return ::GetDlgItem(Hwnd(), id); }
 
-  std::filesystem::path ToolDir() const { return m_dir.path() / L"tools"; }
-  std::filesystem::path RecDir() const { return m_dir.path() / L"录像 目录"; }
+  std::filesystem::path ToolDir() const { return m_dir.Path() / L"tools"; }
+  std::filesystem::path RecDir() const { return m_dir.Path() / L"录像 目录"; }
 
   std::wstring WriteRecording(const std::wstring& name, bool h265,
                               const std::filesystem::path& dir = {}) {
     const std::filesystem::path folder = dir.empty() ? RecDir() : dir;
     std::filesystem::create_directories(folder);
-    std::vector<TqvFrame> frames;
-    for (int i = 0; i < 3; ++i) {
-      TqvFrame f;
-      f.type = h265 ? 33 : 1;
-      f.stamp = static_cast<std::uint64_t>(i) * 40;
-      f.payload.assign(16, static_cast<std::uint8_t>(i));
-      frames.push_back(f);
-    }
-    EXPECT_TRUE(WriteTqvFile(wintest::Utf8(folder / name), 2, frames));
+    EXPECT_TRUE(testsupport::WriteRecording(
+        folder / name, h265 ? testsupport::Codec::kH265 : testsupport::Codec::kH264));
     return (folder / name).wstring();
   }
 
@@ -286,13 +292,14 @@ class DialogWin32Test : public ::testing::Test {
 
   std::vector<DWORD> ConverterPids() const {
     std::vector<DWORD> pids;
-    for (const std::string& line : wintest::Lines(wintest::ReadFile(ToolDir() / L"pids"))) {
+    for (const std::string& line :
+         wintest::Lines(testsupport::ReadFileBytes(ToolDir() / L"pids"))) {
       if (!line.empty()) pids.push_back(static_cast<DWORD>(std::stoul(line)));
     }
     return pids;
   }
 
-  wintest::TempDir m_dir;
+  testsupport::TempFolder m_dir;
   std::unique_ptr<CTestDlg> m_dlg;
   std::map<int, std::vector<std::wstring>> m_statuses;
 };
@@ -322,7 +329,7 @@ TEST_F(DialogWin32Test, DroppedFilesBecomeRowsOnceByName) {
   Open();
   const std::wstring a = WriteRecording(L"a.tqv", false);
   const std::wstring b = WriteRecording(L"片段 b.tqv", true);
-  const std::wstring other = WriteRecording(L"A.TQV", false, m_dir.path() / L"other");
+  const std::wstring other = WriteRecording(L"A.TQV", false, m_dir.Path() / L"other");
   Drop(Item(IDC_LIST_FILES), {a, b, other});
 
   CListCtrl& rows = m_dlg->FileList();
@@ -382,7 +389,7 @@ TEST_F(DialogWin32Test, TheOpenDialogAddsEveryPickedFileOnce) {
   };
   click(L"\"a.tqv\" \"片段 b.tqv\"");
   click(L"\"c.tqv\" \"A.tqv\"");
-  ::SetCurrentDirectoryW(m_dir.path().c_str());
+  ::SetCurrentDirectoryW(m_dir.Path().c_str());
 
   CListCtrl& rows = m_dlg->FileList();
   ASSERT_EQ(rows.GetItemCount(), 3);

@@ -1,6 +1,6 @@
 // The conversion engine on the Windows kernel: a batch over stand-in converters in a tool folder
-// (copies of this program named ClipRemuxer.exe and ffmpeg.exe, see engine_win32_main.cpp), with
-// recordings in a folder whose name holds a space and CJK characters.
+// (copies of this program named ClipRemuxer.exe and ffmpeg.exe, tests/support/StandInConverter.h),
+// with recordings in a folder whose name holds a space and CJK characters.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,7 +13,8 @@
 #include "conversion/ConverterCommand.h"
 #include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
-#include "tools/samplemaker/TqvWriter.h"
+#include "tests/support/RecordingWriter.h"
+#include "tests/support/StandInConverter.h"
 
 using namespace std::chrono_literals;
 
@@ -48,23 +49,24 @@ class WindowsEngineTest : public ::testing::Test {
     if (m_context) m_context->CloseContext();
   }
 
-  std::filesystem::path ToolDir() const { return m_dir.path() / L"tools"; }
-  std::filesystem::path RecDir() const { return m_dir.path() / L"录像 目录"; }
+  std::filesystem::path ToolDir() const { return m_dir.Path() / L"tools"; }
+  std::filesystem::path RecDir() const { return m_dir.Path() / L"录像 目录"; }
   std::wstring RecFolder() const { return RecDir().wstring() + L"\\"; }
 
-  void InstallStandIn(const wchar_t* name) {
-    ASSERT_TRUE(::CopyFileW(kernel::ExecutablePath().c_str(), (ToolDir() / name).c_str(), TRUE));
+  // A stand-in converter: ClipRemuxer reports 50 and 100 in the converter protocol and writes its
+  // output between them; ffmpeg writes its output. Both exit 0 unless a recording's own script
+  // says otherwise.
+  void InstallStandIn(const char* name) {
+    ASSERT_TRUE(testsupport::InstallStandIn(ToolDir(), name));
+    const std::string script = std::string(name) == "ffmpeg"
+                                   ? "write avi\n"
+                                   : "out @@[cv]+{name}>##<Progress:50\\r\\n\nwrite avi\n"
+                                     "out @@[cv]+{name}>##<Progress:100\\r\\n\n";
+    ASSERT_TRUE(testsupport::WriteStandInScript(ToolDir(), name, script));
   }
   void WriteRecording(const std::wstring& name, bool h265) {
-    std::vector<TqvFrame> frames;
-    for (int i = 0; i < 3; ++i) {
-      TqvFrame f;
-      f.type = h265 ? 33 : 1;
-      f.stamp = static_cast<std::uint64_t>(i) * 40;
-      f.payload.assign(16, static_cast<std::uint8_t>(i));
-      frames.push_back(f);
-    }
-    ASSERT_TRUE(WriteTqvFile(wintest::Utf8(RecDir() / name), 2, frames));
+    ASSERT_TRUE(testsupport::WriteRecording(
+        RecDir() / name, h265 ? testsupport::Codec::kH265 : testsupport::Codec::kH264));
     m_host.AddRow(name, RecFolder());
   }
   void RunBatch() {
@@ -76,19 +78,7 @@ class WindowsEngineTest : public ::testing::Test {
   }
   // Every call the stand-ins received, each as its argument vector.
   std::vector<std::vector<std::string>> Calls() const {
-    std::vector<std::vector<std::string>> calls;
-    for (const std::string& line : wintest::Lines(wintest::ReadFile(ToolDir() / L"calls"))) {
-      std::vector<std::string> args;
-      std::size_t pos = 0;
-      for (;;) {
-        const auto tab = line.find('\t', pos);
-        args.push_back(line.substr(pos, tab - pos));
-        if (tab == std::string::npos) break;
-        pos = tab + 1;
-      }
-      calls.push_back(args);
-    }
-    return calls;
+    return testsupport::StandInCalls(ToolDir());
   }
   std::vector<std::wstring> LogTexts() {
     std::vector<std::wstring> texts;
@@ -99,7 +89,7 @@ class WindowsEngineTest : public ::testing::Test {
     return texts;
   }
 
-  wintest::TempDir m_dir;
+  testsupport::TempFolder m_dir;
   FakeHost m_host;
   std::shared_ptr<std::atomic<std::int64_t>> m_now =
       std::make_shared<std::atomic<std::int64_t>>(1'500'000'000);
@@ -123,11 +113,12 @@ TEST(ConverterCommandWin32, PlacesAndLinesUseBackslashesAndExe) {
 }
 
 TEST_F(WindowsEngineTest, BatchRunsBothRoutesWithCjkNamesAndReportsAFailure) {
-  InstallStandIn(L"ClipRemuxer.exe");
-  InstallStandIn(L"ffmpeg.exe");
+  InstallStandIn("ClipRemuxer");
+  InstallStandIn("ffmpeg");
   WriteRecording(L"cam01.tqv", false);
   WriteRecording(L"摄像机 二号.tqv", true);
   WriteRecording(L"bad fail.tqv", false);
+  ASSERT_TRUE(testsupport::WriteStandInScript(ToolDir(), "bad fail.tqv", "run fail\n"));
   RunBatch();
 
   const auto rows = m_host.Rows();
@@ -136,8 +127,8 @@ TEST_F(WindowsEngineTest, BatchRunsBothRoutesWithCjkNamesAndReportsAFailure) {
   EXPECT_EQ(rows[1].status, L"√");
   EXPECT_NE(rows[2].status, L"√");
 
-  const std::string tools = wintest::Utf8(ToolDir());
-  const std::string rec = wintest::Utf8(RecDir());
+  const std::string tools = testsupport::Utf8Of(ToolDir());
+  const std::string rec = testsupport::Utf8Of(RecDir());
   const std::vector<std::vector<std::string>> expected = {
       {tools + "\\ClipRemuxer.exe", rec + "\\cam01.tqv", rec + "\\cam01.avi"},
       {tools + "\\ffmpeg.exe", "-i", rec + "\\摄像机 二号.tqv.h265", rec + "\\摄像机 二号.avi",

@@ -2,7 +2,7 @@
 // standard handles, exit codes, ending the child's job, waits with a limit, processor time), text
 // conversion with UTF-16 and undecodable bytes, OLE strings, files by UTF-8 name (deleting,
 // renaming, kinds), paths and the system figures. The program also serves
-// as the child of the process tests (kernel_win32_main.cpp).
+// as the child of the process tests (KernelWin32Main.cpp).
 #include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
@@ -262,27 +262,27 @@ TEST(OleString, KeepsLengthAndEmbeddedZerosAndZeroFills) {
 }
 
 TEST(Files, DeleteAndIdentityWorkOnCjkNames) {
-  wintest::TempDir dir;
-  const auto a = dir.path() / L"录像 一.tqv";
-  const auto b = dir.path() / L"录像 二.tqv";
-  wintest::WriteFile(a, "a");
-  wintest::WriteFile(b, "b");
-  EXPECT_TRUE(kernel::IsSameFile(wintest::Utf8(a), wintest::Utf8(a)));
-  EXPECT_TRUE(kernel::IsSameFile(wintest::Utf8(a), dir.utf8() + "/./录像 一.tqv"));
-  EXPECT_FALSE(kernel::IsSameFile(wintest::Utf8(a), wintest::Utf8(b)));
-  EXPECT_TRUE(kernel::DeleteFileNarrow(wintest::Utf8(a)));
+  testsupport::TempFolder dir;
+  const auto a = dir.Path() / L"录像 一.tqv";
+  const auto b = dir.Path() / L"录像 二.tqv";
+  testsupport::WriteFileBytes(a, "a");
+  testsupport::WriteFileBytes(b, "b");
+  EXPECT_TRUE(kernel::IsSameFile(testsupport::Utf8Of(a), testsupport::Utf8Of(a)));
+  EXPECT_TRUE(kernel::IsSameFile(testsupport::Utf8Of(a), dir.Utf8() + "/./录像 一.tqv"));
+  EXPECT_FALSE(kernel::IsSameFile(testsupport::Utf8Of(a), testsupport::Utf8Of(b)));
+  EXPECT_TRUE(kernel::DeleteFileNarrow(testsupport::Utf8Of(a)));
   EXPECT_FALSE(std::filesystem::exists(a));
-  EXPECT_FALSE(kernel::DeleteFileNarrow(wintest::Utf8(a)));
-  EXPECT_FALSE(kernel::IsSameFile(wintest::Utf8(a), wintest::Utf8(b)));
+  EXPECT_FALSE(kernel::DeleteFileNarrow(testsupport::Utf8Of(a)));
+  EXPECT_FALSE(kernel::IsSameFile(testsupport::Utf8Of(a), testsupport::Utf8Of(b)));
   EXPECT_TRUE(kernel::DeleteFileWide(b.wstring()));
 }
 
 TEST(Files, PositionalReadsReachPastFourGiBAndLeaveNoPosition) {
-  wintest::TempDir dir;
-  const auto path = dir.path() / L"录像 大.tqv";
+  testsupport::TempFolder dir;
+  const auto path = dir.Path() / L"录像 大.tqv";
   ASSERT_TRUE(wintest::WriteSparseRecording(path.wstring()));
-  EXPECT_EQ(kernel::OpenForReading(dir.utf8() + "/不存在.tqv"), -1);
-  const int fd = kernel::OpenForReading(wintest::Utf8(path));
+  EXPECT_EQ(kernel::OpenForReading(dir.Utf8() + "/不存在.tqv"), -1);
+  const int fd = kernel::OpenForReading(testsupport::Utf8Of(path));
   ASSERT_GE(fd, 0);
   std::int64_t size = 0;
   ASSERT_TRUE(kernel::ReadFileSize(fd, &size));
@@ -323,29 +323,29 @@ TEST(Sha256, KnownDigestsWholeOrInPieces) {
 }
 
 TEST(Files, MoveReplacesAndKindsAreTold) {
-  wintest::TempDir dir;
-  const auto a = dir.path() / L"录像 一.avi";
-  const auto b = dir.path() / L"录像 二.avi";
-  wintest::WriteFile(a, "new");
-  wintest::WriteFile(b, "old");
+  testsupport::TempFolder dir;
+  const auto a = dir.Path() / L"录像 一.avi";
+  const auto b = dir.Path() / L"录像 二.avi";
+  testsupport::WriteFileBytes(a, "new");
+  testsupport::WriteFileBytes(b, "old");
   EXPECT_TRUE(kernel::PathExistsWide(b.wstring()));
   EXPECT_TRUE(kernel::MoveFileReplacingWide(a.wstring(), b.wstring()));
   EXPECT_FALSE(kernel::PathExistsWide(a.wstring()));
-  EXPECT_EQ(wintest::ReadFile(b), "new");
+  EXPECT_EQ(testsupport::ReadFileBytes(b), "new");
   EXPECT_FALSE(kernel::MoveFileReplacingWide(a.wstring(), b.wstring()));
 
-  EXPECT_EQ(kernel::KindOfPath(wintest::Utf8(b)), kernel::FileKind::kRegular);
-  EXPECT_EQ(kernel::KindOfPath(dir.utf8()), kernel::FileKind::kFolder);
-  EXPECT_EQ(kernel::KindOfPath(wintest::Utf8(a)), kernel::FileKind::kMissing);
+  EXPECT_EQ(kernel::KindOfPath(testsupport::Utf8Of(b)), kernel::FileKind::kRegular);
+  EXPECT_EQ(kernel::KindOfPath(dir.Utf8()), kernel::FileKind::kFolder);
+  EXPECT_EQ(kernel::KindOfPath(testsupport::Utf8Of(a)), kernel::FileKind::kMissing);
   EXPECT_EQ(kernel::KindOfPath("NUL"), kernel::FileKind::kOther);
   kernel::FileKind kind = kernel::FileKind::kMissing;
-  const int fd = kernel::OpenRegularFileForReading(wintest::Utf8(b), &kind);
+  const int fd = kernel::OpenRegularFileForReading(testsupport::Utf8Of(b), &kind);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(kind, kernel::FileKind::kRegular);
   char buf[8] = {};
   EXPECT_EQ(::_read(fd, buf, sizeof buf), 3);
   ::_close(fd);
-  EXPECT_EQ(kernel::OpenRegularFileForReading(dir.utf8(), &kind), -1);
+  EXPECT_EQ(kernel::OpenRegularFileForReading(dir.Utf8(), &kind), -1);
   EXPECT_EQ(kind, kernel::FileKind::kFolder);
   EXPECT_EQ(kernel::OpenRegularFileForReading("NUL", &kind), -1);
   EXPECT_EQ(kind, kernel::FileKind::kOther);

@@ -20,7 +20,7 @@ const LPCWSTR kRtManifest = MAKEINTRESOURCEW(24);
 
 // A program of the build, found beside this test program.
 std::wstring ProgramPath(const wchar_t* name) {
-  const auto self = wintest::Path(kernel::ExecutablePathNarrow());
+  const auto self = testsupport::PathFromUtf8(kernel::ExecutablePathNarrow());
   return (self.parent_path() / name).wstring();
 }
 
@@ -103,7 +103,7 @@ TEST_F(RecMorphVersionRecord, StringsAndNumericVersions) {
       {L"FileVersion", L"3.1.0.0"},           {L"ProductVersion", L"3.1.0.0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(String(c.name), c.value) << wintest::Utf8(c.name);
+    EXPECT_EQ(String(c.name), c.value) << testsupport::Utf8Of(c.name);
   }
 
   const std::string fixed = Value(L"\\");

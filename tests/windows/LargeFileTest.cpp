@@ -10,15 +10,15 @@
 namespace {
 
 TEST(LargeRecording, ReaderReachesTheFrameBeyondFourGiB) {
-  wintest::TempDir dir;
-  const auto path = dir.path() / L"大 录像.tqv";
+  testsupport::TempFolder dir;
+  const auto path = dir.Path() / L"大 录像.tqv";
   ASSERT_TRUE(wintest::WriteSparseRecording(path.wstring()));
   struct stat st {};
-  ASSERT_EQ(::stat(wintest::Utf8(path).c_str(), &st), 0);
+  ASSERT_EQ(::stat(testsupport::Utf8Of(path).c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), wintest::kTailOffset + 20);
 
   CTQVFileReader reader;
-  ASSERT_TRUE(reader.OpenTQVFile(wintest::Utf8(path).c_str()));
+  ASSERT_TRUE(reader.OpenTQVFile(testsupport::Utf8Of(path).c_str()));
   std::int32_t type = 0;
   std::uint64_t stamp = 0;
   std::int32_t length = 0;

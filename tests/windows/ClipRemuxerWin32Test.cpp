@@ -11,12 +11,12 @@
 namespace {
 
 std::string ClipRemuxer() {
-  const auto self = wintest::Path(kernel::ExecutablePathNarrow());
-  return wintest::Utf8(self.parent_path() / L"ClipRemuxer.exe");
+  const auto self = testsupport::PathFromUtf8(kernel::ExecutablePathNarrow());
+  return testsupport::Utf8Of(self.parent_path() / L"ClipRemuxer.exe");
 }
 
 std::filesystem::path Sample(const char* name) {
-  return wintest::Path(RECMORPH_SAMPLE_DIR) / name;
+  return testsupport::PathFromUtf8(RECMORPH_SAMPLE_DIR) / name;
 }
 
 // The "@@[cv]" lines of the output. Every line is checked to be a protocol line ("@@[cv]" or the
@@ -49,22 +49,23 @@ bool OnlyAviLeft(const std::filesystem::path& dir) {
 class ClipRemuxerSamples : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClipRemuxerSamples, ConvertsIntoPlaceAndOverAnEarlierOutput) {
-  wintest::TempDir dir;
-  const auto recording = dir.path() / L"摄像机 一号.tqv";
-  const auto avi = dir.path() / L"摄像机 一号.avi";
+  testsupport::TempFolder dir;
+  const auto recording = dir.Path() / L"摄像机 一号.tqv";
+  const auto avi = dir.Path() / L"摄像机 一号.avi";
   std::filesystem::copy_file(Sample(GetParam()), recording);
   for (int run = 0; run < 2; ++run) {
-    const auto r = wintest::Run({ClipRemuxer(), wintest::Utf8(recording), wintest::Utf8(avi)});
+    const auto r =
+        wintest::Run({ClipRemuxer(), testsupport::Utf8Of(recording), testsupport::Utf8Of(avi)});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const auto lines = ProtocolLines(r.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "@@[cv]+摄像机 一号>##<Progress:100");
-    const std::string avih = wintest::ReadFile(avi);
+    const std::string avih = testsupport::ReadFileBytes(avi);
     ASSERT_GE(avih.size(), 12u);
     EXPECT_EQ(avih.substr(0, 4), "RIFF");
     EXPECT_EQ(avih.substr(8, 4), "AVI ");
-    EXPECT_TRUE(OnlyAviLeft(dir.path()));
+    EXPECT_TRUE(OnlyAviLeft(dir.Path()));
   }
 }
 
@@ -73,39 +74,40 @@ INSTANTIATE_TEST_SUITE_P(Samples, ClipRemuxerSamples,
                                            "h265_v2.tqv"));
 
 TEST(ClipRemuxerWin32, FailuresAnswerWithOneErrorLineAndTheirExitCode) {
-  wintest::TempDir dir;
-  const auto recording = dir.path() / L"cam.tqv";
+  testsupport::TempFolder dir;
+  const auto recording = dir.Path() / L"cam.tqv";
   std::filesystem::copy_file(Sample("h264_v2.tqv"), recording);
-  const std::string before = wintest::ReadFile(recording);
+  const std::string before = testsupport::ReadFileBytes(recording);
 
   // The output may not be the recording itself.
-  auto r = wintest::Run({ClipRemuxer(), wintest::Utf8(recording), wintest::Utf8(recording)});
+  auto r =
+      wintest::Run({ClipRemuxer(), testsupport::Utf8Of(recording), testsupport::Utf8Of(recording)});
   EXPECT_EQ(r.exitCode, 1);
   auto lines = ProtocolLines(r.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("@@[cv]-", 0), 0u) << lines.back();
-  EXPECT_EQ(wintest::ReadFile(recording), before);
+  EXPECT_EQ(testsupport::ReadFileBytes(recording), before);
 
-  r = wintest::Run({ClipRemuxer(), wintest::Utf8(dir.path() / L"missing.tqv"),
-                    wintest::Utf8(dir.path() / L"missing.avi")});
+  r = wintest::Run({ClipRemuxer(), testsupport::Utf8Of(dir.Path() / L"missing.tqv"),
+                    testsupport::Utf8Of(dir.Path() / L"missing.avi")});
   EXPECT_EQ(r.exitCode, 1);
   lines = ProtocolLines(r.output);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("@@[cv]-", 0), 0u);
 
-  r = wintest::Run({ClipRemuxer(), wintest::Utf8(recording)});
+  r = wintest::Run({ClipRemuxer(), testsupport::Utf8Of(recording)});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_TRUE(OnlyAviLeft(dir.path()));
+  EXPECT_TRUE(OnlyAviLeft(dir.Path()));
 }
 
 // With the size in 32 bits the percentages would come out of a 20-byte-or-so "size"; counted in
 // 64 bits they climb through the middle of the file.
 TEST(ClipRemuxerWin32, ProgressOfARecordingPastFourGiB) {
-  wintest::TempDir dir;
-  const auto recording = dir.path() / L"big.tqv";
+  testsupport::TempFolder dir;
+  const auto recording = dir.Path() / L"big.tqv";
   ASSERT_TRUE(wintest::WriteSparseRecording(recording.wstring()));
   const auto r = wintest::Run(
-      {ClipRemuxer(), wintest::Utf8(recording), wintest::Utf8(dir.path() / L"big.avi")},
+      {ClipRemuxer(), testsupport::Utf8Of(recording), testsupport::Utf8Of(dir.Path() / L"big.avi")},
       std::chrono::minutes(5));
   ASSERT_TRUE(r.started);
   const auto lines = ProtocolLines(r.output);
