@@ -22,8 +22,98 @@ std::uint32_t Le32(const std::uint8_t* p) {
 std::uint64_t Le64(const std::uint8_t* p) {
   return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
 }
+std::size_t Be16(const std::uint8_t* p) {
+  return static_cast<std::size_t>((p[0] << 8) | p[1]);
+}
 bool Is(const std::uint8_t* p, const char* fourcc) {
   return std::memcmp(p, fourcc, 4) == 0;
+}
+
+// Whether the codec data after a video format's bitmap header is what a decoder can take: for the
+// codecs whose decoders parse it (H.264, H.265, MPEG-4 Part 2), either the length-prefixed
+// configuration record (first byte 1) with every length within the data, or units that each follow
+// a start code. Other codecs, and no codec data at all, pass.
+bool UnitsFollowStartCodes(const std::uint8_t* p, std::size_t size, bool nalUnits) {
+  std::size_t at = 0;
+  bool any = false;
+  while (at < size) {
+    std::size_t code = 0;
+    if (size - at >= 4 && p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 0 && p[at + 3] == 1) {
+      code = 4;
+    } else if (size - at >= 3 && p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1) {
+      code = 3;
+    } else if (any && p[at] == 0) {
+      ++at;  // trailing zero bytes before the next start code
+      continue;
+    } else {
+      return false;
+    }
+    at += code;
+    if (at >= size) return false;  // a start code with no unit after it
+    // A NAL unit's header begins with its forbidden zero bit.
+    if (nalUnits && (p[at] & 0x80) != 0) return false;
+    any = true;
+    // On to the next start code.
+    while (at < size && !(size - at >= 3 && p[at] == 0 && p[at + 1] == 0 &&
+                          (p[at + 2] == 1 || p[at + 2] == 0))) {
+      ++at;
+    }
+  }
+  return any;
+}
+
+bool RecordLengthsFit(const std::uint8_t* p, std::size_t size, bool hevc) {
+  std::size_t at = 0;
+  auto units = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (size - at < 2) return false;
+      const std::size_t length = Be16(p + at);
+      at += 2;
+      if (length == 0 || size - at < length) return false;
+      at += length;
+    }
+    return true;
+  };
+  if (!hevc) {
+    // version, profile, compatibility, level, length size, then the SPS and the PPS.
+    if (size < 7) return false;
+    at = 5;
+    if (!units(p[at++] & 0x1F)) return false;
+    if (size - at < 1) return false;
+    return units(p[at++]);
+  }
+  // 22 bytes of profile and layout, then the arrays: a type byte, a count, the units.
+  if (size < 23) return false;
+  at = 22;
+  const std::size_t arrays = p[at++];
+  for (std::size_t a = 0; a < arrays; ++a) {
+    if (size - at < 3) return false;
+    const std::size_t count = Be16(p + at + 1);
+    at += 3;
+    if (!units(count)) return false;
+  }
+  return true;
+}
+
+bool CodecDataIsSound(const std::string& codec, const std::uint8_t* p, std::size_t size) {
+  if (size == 0) return true;
+  static const char* const kH264[] = {"H264", "h264", "X264", "x264", "AVC1", "avc1"};
+  static const char* const kHevc[] = {"HEVC", "hevc", "H265", "h265",
+                                      "HVC1", "hvc1", "HEV1", "hev1"};
+  static const char* const kMpeg4[] = {"FMP4", "fmp4", "XVID", "xvid", "DIVX", "divx",
+                                       "DX50", "dx50", "MP4V", "mp4v", "M4S2", "m4s2"};
+  auto among = [&codec](const auto& names) {
+    for (const char* name : names) {
+      if (codec == name) return true;
+    }
+    return false;
+  };
+  if (among(kH264))
+    return p[0] == 1 ? RecordLengthsFit(p, size, false) : UnitsFollowStartCodes(p, size, true);
+  if (among(kHevc))
+    return p[0] == 1 ? RecordLengthsFit(p, size, true) : UnitsFollowStartCodes(p, size, true);
+  if (among(kMpeg4)) return UnitsFollowStartCodes(p, size, false);
+  return true;
 }
 
 // Reads exactly size bytes at offset.
@@ -58,6 +148,7 @@ struct Walk {
   std::int64_t moviFourcc = -1;  // where the first part's "movi" name stands (idx1's origin)
   bool hdrl = false;
   bool avih = false;
+  std::uint32_t declaredStreams = 0;  // the main header's stream count
   int streams = 0;
   int videoStreams = 0;
   std::uint32_t scale = 0, rate = 0, length = 0;
@@ -87,11 +178,14 @@ struct Walk {
 bool Walk::ParseStreamList(const std::uint8_t* p, std::size_t size) {
   ++streams;
   bool video = false;
+  bool format = false;
   for (std::size_t at = 0; at + 8 <= size;) {
     const std::uint32_t chunk = Le32(p + at + 4);
     if (chunk > size - at - 8) return Fail("RIFF结构损坏");
     const std::uint8_t* body = p + at + 8;
-    if (Is(p + at, "strh") && chunk >= 36) {
+    if (Is(p + at, "strh")) {
+      // A stream header is 48 bytes or more, and even: readers skip it without a pad byte.
+      if (chunk < 48 || (chunk & 1) != 0) return Fail("文件头损坏");
       video = Is(body, "vids");
       if (video) {
         char fourcc[5] = {};
@@ -101,7 +195,10 @@ bool Walk::ParseStreamList(const std::uint8_t* p, std::size_t size) {
         rate = Le32(body + 24);
         length = Le32(body + 32);
       }
-    } else if (Is(p + at, "strf") && video && chunk >= 20) {
+    } else if (Is(p + at, "strf") && video) {
+      // The bitmap header (40 bytes), then the codec's own data up to the chunk's end.
+      if (chunk < 40) return Fail("视频格式损坏");
+      format = true;
       check.width = static_cast<int>(Le32(body + 4));
       check.height = static_cast<int>(Le32(body + 8));
       while (!check.codec.empty() && (check.codec.back() == ' ' || check.codec.back() == '\0')) {
@@ -112,11 +209,13 @@ bool Walk::ParseStreamList(const std::uint8_t* p, std::size_t size) {
         std::memcpy(fourcc, body + 16, 4);
         check.codec = fourcc;
       }
+      if (!CodecDataIsSound(check.codec, body + 40, chunk - 40)) return Fail("视频格式损坏");
     } else if (Is(p + at, "indx") && video) {
       indx.assign(body, body + chunk);
     }
     at += 8 + chunk + (chunk & 1);
   }
+  if (video && !format) return Fail("缺少视频格式");
   if (video) ++videoStreams;
   return true;
 }
@@ -132,14 +231,25 @@ bool Walk::ParseHeaderList(std::int64_t at, std::uint32_t size) {
     const std::uint32_t chunk = Le32(p + pos + 4);
     if (chunk > total - pos - 8) return Fail("RIFF结构损坏");
     const std::uint8_t* body = p + pos + 8;
-    if (Is(p + pos, "avih") && chunk >= 40) {
+    if (Is(p + pos, "avih")) {
+      // The main header is 56 bytes (more from some writers), and even.
+      if (chunk < 56 || (chunk & 1) != 0) return Fail("文件头损坏");
       avih = true;
-    } else if (Is(p + pos, "LIST") && chunk >= 4 && Is(body, "strl")) {
+      declaredStreams = Le32(body + 24);
+    } else if (Is(p + pos, "LIST") && chunk < 4) {
+      return Fail("RIFF结构损坏");
+    } else if (Is(p + pos, "LIST") && Is(body, "strl")) {
       if (!ParseStreamList(body + 4, chunk - 4)) return false;
-    } else if (Is(p + pos, "LIST") && chunk >= 4 && Is(body, "odml")) {
-      if (chunk >= 16 && Is(body + 4, "dmlh")) {
-        dmlh = true;
-        dmlhFrames = Le32(body + 12);
+    } else if (Is(p + pos, "LIST") && Is(body, "odml")) {
+      // Every chunk of the list lies within it.
+      for (std::size_t at = 4; at + 8 <= chunk;) {
+        const std::uint32_t inner = Le32(body + at + 4);
+        if (inner > chunk - at - 8) return Fail("RIFF结构损坏");
+        if (Is(body + at, "dmlh") && inner >= 4) {
+          dmlh = true;
+          dmlhFrames = Le32(body + at + 8);
+        }
+        at += 8 + inner + (inner & 1);
       }
     }
     pos += 8 + chunk + (chunk & 1);
@@ -155,8 +265,14 @@ bool Walk::ParsePart(std::int64_t start, std::int64_t end, bool first) {
     const std::uint32_t size = Le32(head + 4);
     const std::int64_t chunkEnd = at + 8 + size;
     if (chunkEnd > end) return Fail(end > check.size ? "文件被截断" : "RIFF结构损坏");
-    if (Is(head, "LIST") && want == 12 && size >= 4) {
+    if (Is(head, "LIST") && size < 4) return Fail("RIFF结构损坏");
+    // The headers belong in the header list; one outside it is read by some readers as a header.
+    for (const char* header : {"avih", "strh", "strf", "strd", "strn", "indx", "dmlh", "vprp"}) {
+      if (Is(head, header)) return Fail("RIFF结构损坏");
+    }
+    if (Is(head, "LIST") && want == 12) {
       if (first && Is(head + 8, "hdrl")) {
+        if (hdrl || !movi.empty()) return Fail("RIFF结构损坏");  // one header list, before the data
         if (!ParseHeaderList(at + 8, size)) return false;
       } else if (Is(head + 8, "movi")) {
         movi.push_back(Span{at + 12, chunkEnd});
@@ -276,6 +392,10 @@ AviCheck CAviVerifier::Verify(int fd, std::int64_t expectedFrames) {
   }
   if (!w.hdrl || !w.avih) {
     w.Fail("缺少文件头");
+    return done();
+  }
+  if (w.declaredStreams != static_cast<std::uint32_t>(w.streams)) {
+    w.Fail("文件头损坏");
     return done();
   }
   if (w.streams != 1 || w.videoStreams != 1) {

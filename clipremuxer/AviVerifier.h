@@ -3,7 +3,12 @@
 // It walks the RIFF chunks of the file (the first part "RIFF AVI " and any OpenDML parts
 // "RIFF AVIX" after it) and checks that:
 //  - the parts follow each other to the file's end, each within the file (a cut file fails);
-//  - the header list holds the main header and exactly one stream, a video stream;
+//  - the header list comes before the data, and the headers stand only inside it: a main header
+//    (56 bytes or more) whose stream count is the number of stream lists, and exactly one stream,
+//    a video stream, with a stream header (48 bytes or more, even) and a video format (the
+//    bitmap header, then codec data that the codec's decoder can take: for H.264, H.265 and
+//    MPEG-4 Part 2 a configuration record or units after start codes);
+//  - every list is at least its own name long, and every chunk of a list lies within it;
 //  - every part holds its "movi" list;
 //  - the index is there and sound: the OpenDML indexes (the super index in the stream header and
 //    the standard index of every part) when the file has them, else "idx1"; every entry points
