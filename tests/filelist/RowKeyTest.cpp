@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "filelist/FileRowIndex.h"
+#include "filelist/RecordingPaths.h"
 #include "kernel/text_conv.h"
-#include "ui/FileRowIndex.h"
-#include "ui/RecordingPaths.h"
 
 namespace {
 

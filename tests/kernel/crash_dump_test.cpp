@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/CrashDumpFilter.h"
+#include "kernel/crash_dump.h"
 
 // ---- The child side -------------------------------------------------------------------------
 
@@ -67,7 +67,7 @@ void RunNamed(const char* name, void (*body)()) {
 
 // Runs one crash scenario. Returns only when the scenario failed to end the process.
 int RunCrashChild(const std::string& mode) {
-  InstallCrashDumpFilter();
+  kernel::InstallCrashDumpFilter();
   if (mode == "segv-worker") {
     RunNamed("crasher", [] { CrashInWorker(); });
   } else if (mode == "abort-worker") {
