@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <memory>
 
+#include "classlayer/Backend.h"
+
 HICON LoadIconResource(int id) {
   // Loaded once per id and kept, as the platform keeps a shared icon.
   static std::map<int, std::unique_ptr<QIcon>> icons;  // GUI thread only, see the header

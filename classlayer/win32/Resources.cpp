@@ -2,6 +2,8 @@
 // that the registered table lacks from the executable's string table.
 #include "classlayer/Resources.h"
 
+#include "classlayer/Backend.h"
+
 HICON LoadIconResource(int id) {
   // Shared: the system keeps the icon for the program's life.
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
