@@ -7,13 +7,13 @@
 
 #include "app/BatchHost.h"
 #include "conversion/BatchReport.h"
+#include "filelist/ProcessLocale.h"
+#include "filelist/RecordingPaths.h"
 #include "kernel/console.h"
 #include "kernel/file_kind.h"
 #include "kernel/path.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
-#include "ui/ProcessLocale.h"
-#include "ui/RecordingPaths.h"
 
 namespace {
 

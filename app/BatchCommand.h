@@ -4,11 +4,11 @@
 // Each FILE is made absolute and added as the file selection adds a picked file (a second file of
 // the same name, compared without regard to case, is skipped with a note on standard error). A
 // FILE that names a folder stands for the *.tqv recordings in it and in its subfolders, in path
-// order (ui/RecordingPaths.h). A FILE that names a FIFO or a device is refused before anything
-// reads it, with a note on standard error. While the batch runs, every log line is written to
-// standard output as the log list receives it, without its trailing CR LF; the engine's traces go
-// to standard output as well. When the batch has ended, one line per row follows: the file name, a
-// tab, the status.
+// order (filelist/RecordingPaths.h). A FILE that names a FIFO or a device is refused before
+// anything reads it, with a note on standard error. While the batch runs, every log line is written
+// to standard output as the log list receives it, without its trailing CR LF; the engine's traces
+// go to standard output as well. When the batch has ended, one line per row follows: the file name,
+// a tab, the status.
 //
 // --stall-timeout SECONDS: a converter that for this long has used no processor time, written
 // nothing and not grown its output is ended and its row fails (default 300; 0 turns it off).

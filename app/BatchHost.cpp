@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "filelist/RecordingPaths.h"
 #include "kernel/text_conv.h"
 
 namespace {
@@ -41,7 +42,7 @@ void CBatchHost::WriteLogLine(std::FILE* out, const std::wstring& line) {
 
 bool CBatchHost::AddRecordingPath(const std::wstring& fullPath) {
   Row row;
-  CFileRowIndex::SplitPath(fullPath, &row.folder, &row.name);
+  SplitPath(fullPath, &row.folder, &row.name);
   if (row.name.empty() || m_index.ContainsName(row.name)) return false;
   row.status = L"×";
   m_index.Append(row.name);

@@ -21,7 +21,7 @@
 
 #include "conversion/ConversionContext.h"
 #include "conversion/ConversionHost.h"
-#include "ui/FileRowIndex.h"
+#include "filelist/FileRowIndex.h"
 
 class CBatchHost : public IConversionHost {
  public:

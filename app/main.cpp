@@ -1,4 +1,4 @@
-// recmorph: the program's entry point.
+// recmorph: the program's entry point, on every platform.
 //
 //   recmorph [FILE...]          the main dialog, with the given recordings listed
 //   recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...
@@ -6,22 +6,59 @@
 //   recmorph --version          the version record
 //   recmorph --help             the options
 //
-// The crash-dump filter and the application object are set up before main() runs
-// (ui/RecMorphApp.h).
+// The crash-dump filter and the application object are set up during static initialisation,
+// before main() runs (ui/RecMorphApp.h). What differs between the platforms is the kernel's
+// (console output, the stop requests the help names) and the class layer's (the display).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/BatchCommand.h"
+#include "classlayer/WinApp.h"
+#include "kernel/console.h"
+#include "kernel/stop_signals.h"
 #include "res/Templates.h"
 #include "res/VersionInfo.h"
 #include "ui/RecMorphApp.h"
 
 namespace {
 
+// The help's lines are at most this long.
+constexpr std::size_t kHelpWidth = 78;
+
+// text as the help's lines, indented by indent spaces, broken between words.
+std::string HelpParagraph(const std::string& text, std::size_t indent) {
+  std::string out;
+  std::size_t lineLength = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t word = end - start;
+    if (lineLength > 0 && lineLength + 1 + word > kHelpWidth) {
+      out += '\n';
+      lineLength = 0;
+    }
+    if (lineLength == 0) {
+      out.append(indent, ' ');
+      lineLength = indent;
+    } else {
+      out += ' ';
+      ++lineLength;
+    }
+    out.append(text, start, word);
+    lineLength += word;
+    start = end + 1;
+  }
+  return out + '\n';
+}
+
 void PrintHelp(std::FILE* out) {
+  const std::string stopping =
+      HelpParagraph(std::string("(exit status 0 when every file was converted; ") +
+                        kernel::kStopRequestsHelp + ")",
+                    19);
   std::fprintf(out,
                "usage: recmorph [FILE...]\n"
                "       recmorph --batch [--stall-timeout SECONDS] [--report FILE] FILE...\n"
@@ -34,8 +71,7 @@ void PrintHelp(std::FILE* out) {
                "  --batch FILE...  convert the recordings without a window; the log goes to\n"
                "                   standard output, then one line per file with its status;\n"
                "                   a folder stands for the *.tqv files in it and below\n"
-               "                   (exit status 0 when every file was converted; Ctrl-C,\n"
-               "                   SIGTERM or SIGHUP stop it with 128 + the signal's number)\n"
+               "%s"
                "  --stall-timeout SECONDS\n"
                "                   end a converter that has done nothing for this long\n"
                "                   (default 300; 0 turns the check off)\n"
@@ -45,12 +81,15 @@ void PrintHelp(std::FILE* out) {
                "  --version        print the version and the product name\n"
                "  --help           print this help\n"
                "  --               treat every later argument as a FILE\n",
-               kProductName);
+               kProductName, stopping.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kernel::UseUtf8ConsoleOutput();
+  // On Windows the manifest makes UTF-8 the process's code page, so argv holds every file name
+  // intact there too.
   if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) {
     return RunBatchCommand(std::vector<std::string>(argv + 2, argv + argc));
   }
@@ -64,7 +103,7 @@ int main(int argc, char** argv) {
   }
 
   // The rest are files for the window. "--" ends the options; an unknown "--" option is an error.
-  // Single-dash options are Qt's (-platform, -style, ...) and go on to it.
+  // Single-dash options go on to the toolkit: Qt's -platform, -style, ... on Linux.
   std::vector<char*> args{argv[0]};
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -81,9 +120,8 @@ int main(int argc, char** argv) {
   }
   args.push_back(nullptr);
 
-  // Without a display Qt would abort; say what to do instead.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-      std::getenv("QT_QPA_PLATFORM") == nullptr) {
+  // Without a display the toolkit would abort; say what to do instead.
+  if (!HasDisplay()) {
     std::fputs(
         "recmorph: no display to open the dialog on; use --batch FILE... to convert without "
         "a window\n",

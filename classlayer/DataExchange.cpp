@@ -1,9 +1,11 @@
-// Data exchange's parts that are the same on every backend: the number parse and DDX_Control.
+// Data exchange, the same on every backend but for DDX_Text's failure (Backend.h).
 #include "classlayer/DataExchange.h"
 
 #include <limits>
 
+#include "classlayer/Backend.h"
 #include "classlayer/Dialog.h"
+#include "classlayer/MessageBox.h"
 #include "classlayer/Wnd.h"
 
 namespace {
@@ -33,4 +35,22 @@ bool ParseUnsigned64(const std::wstring& text, std::uint64_t* value) {
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
   if (!control.IsAttached()) pDX->m_pDlgWnd->AttachControl(id, control);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::uint64_t& value) {
+  if (pDX->Failed()) return;
+  CWnd edit = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (!pDX->m_bSaveAndValidate) {
+    edit.SetWindowText(std::to_wstring(value));
+    return;
+  }
+  std::uint64_t parsed = 0;
+  if (ParseUnsigned64(edit.GetWindowText(), &parsed)) {
+    value = parsed;
+    return;
+  }
+  ShowMessageBox(pDX->m_pDlgWnd->GetSafeHwnd(), L"请输入一个正整数。", ExchangeMessageCaption(),
+                 MB_ICONWARNING);
+  if (HWND h = edit.GetSafeHwnd()) FocusAndSelectAll(h);
+  pDX->Fail();
 }

@@ -1,9 +1,21 @@
-// CDialog's parts that are the same on every backend: the message map's dispatch, the default
-// handling of OK and Cancel, data exchange, and the controls by id.
+// CDialog's parts that are the same on every backend: its life, the message map's dispatch, the
+// default handling of OK and Cancel, data exchange, and the controls by id.
 #include "classlayer/Dialog.h"
 
 #include "classlayer/DataExchange.h"
 #include "classlayer/MessageBox.h"
+
+CDialog::CDialog(const CDialogTemplate& dialogTemplate, CDialog* parent)
+    : m_template(dialogTemplate), m_pParent(parent) {}
+
+CDialog::~CDialog() {
+  DestroyWindow();
+}
+
+bool CDialog::IsGuiThread() const {
+  std::lock_guard<std::mutex> lock(m_csWindow);
+  return m_pWindow != nullptr && std::this_thread::get_id() == m_idGuiThread;
+}
 
 bool CDialog::UpdateData(bool saveAndValidate) {
   CDataExchange dx(this, saveAndValidate);

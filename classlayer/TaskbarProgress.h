@@ -61,8 +61,17 @@ class CTaskbarProgress {
   friend class CTaskbarWindow;
   void Publish(TaskbarState next);
   void OnWindowActivated();
+  // The backend's: the sink that sends states to the desktop's own interface; the request to
+  // flash the window, made when there is a window and it is not the active one (answers whether
+  // it was made); the hold on a window that watches its activation, and its end.
+  Sink DesktopSink();
+  bool FlashInactiveWindow();
+  CTaskbarWindow* WatchWindow(HWND window);
+  struct WindowDeleter {
+    void operator()(CTaskbarWindow* watch) const;
+  };
 
   Sink m_sink;
-  std::unique_ptr<CTaskbarWindow> m_pWindow;  // the backend's hold on the window; null detached
-  TaskbarState m_state;                       // the last state sent
+  std::unique_ptr<CTaskbarWindow, WindowDeleter> m_pWindow;  // null while detached
+  TaskbarState m_state;                                      // the last state sent
 };

@@ -67,6 +67,11 @@ CWinApp* AfxGetApp();
 // application object. Uses the Qt application that exists, or makes one for the call.
 int AfxWinMain(int argc, char** argv);
 
+// Whether there is a display to open windows on: on Linux one is named (DISPLAY, WAYLAND_DISPLAY
+// or QT_QPA_PLATFORM is set; without one Qt would abort the program); on Windows always. Call it
+// before AfxWinMain to say what to do instead. Any thread.
+bool HasDisplay();
+
 // InitCommonControlsEx and its structure are the backend's (WindowTypes.h).
 
 // Control containers do not exist here; kept for the start-up's order. Answers nothing.

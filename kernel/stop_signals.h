@@ -35,4 +35,9 @@ int StopSignalDescriptor();
 // Forgets the requests received so far, so that the next one counts as the first again.
 void ResetStopSignals();
 
+// The requests a user stops a console program with here and the exit status it then ends with, in
+// words for the program's help: "Ctrl-C, SIGTERM or SIGHUP stop it with 128 + the signal's number"
+// on POSIX, "Ctrl-C or Ctrl-Break stop it with 130" on Windows.
+extern const char kStopRequestsHelp[];
+
 }  // namespace kernel

@@ -10,6 +10,8 @@
 
 namespace kernel {
 
+const char kStopRequestsHelp[] = "Ctrl-C, SIGTERM or SIGHUP stop it with 128 + the signal's number";
+
 static_assert(kSignalHangUp == SIGHUP);
 
 namespace {

@@ -16,6 +16,8 @@
 
 namespace kernel {
 
+const char kStopRequestsHelp[] = "Ctrl-C or Ctrl-Break stop it with 130";
+
 namespace {
 
 std::atomic<int> g_nFirstSignal{0};  // the first request's signal number; 0 for none

@@ -7,9 +7,9 @@
 
 #include "classlayer/DropFiles.h"
 #include "classlayer/FileDialog.h"
+#include "filelist/RecordingPaths.h"
 #include "res/resource.h"
 #include "ui/RecMorphDlg.h"
-#include "ui/RecordingPaths.h"
 
 void CRecMorphDlg::OnBnClickedSelect() {
   // An open dialog for several files at once. It keeps the picked paths itself, with no limit on

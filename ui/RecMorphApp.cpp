@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "filelist/RecordingPaths.h"
+#include "kernel/crash_dump.h"
 #include "kernel/file_kind.h"
 #include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
-#include "ui/CrashDumpInstall.h"
 #include "ui/RecMorphDlg.h"
-#include "ui/RecordingPaths.h"
 
 namespace {
 
 // Both definitions stay in this order in this file: C++ initialises the objects of one
 // translation unit in the order of their definitions, so the filter is installed before the
 // application object exists.
-const bool g_bCrashFilterInstalled = (InstallCrashDumpFilter(), true);
+const bool g_bCrashFilterInstalled = (kernel::InstallCrashDumpFilter(), true);
 
 // Written by theApp's constructor during static initialisation, read later; main thread only.
 bool g_bCrashFilterBeforeApp = false;
@@ -27,7 +27,7 @@ bool g_bCrashFilterBeforeApp = false;
 CRecMorphApp theApp;
 
 CRecMorphApp::CRecMorphApp() : CWinAppEx(true) {
-  g_bCrashFilterBeforeApp = g_bCrashFilterInstalled && IsCrashDumpFilterInstalled();
+  g_bCrashFilterBeforeApp = g_bCrashFilterInstalled && kernel::IsCrashDumpFilterInstalled();
 }
 
 bool CRecMorphApp::InitInstance() {

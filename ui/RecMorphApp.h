@@ -1,7 +1,7 @@
 // CRecMorphApp: the application object of the dialog program, and the program's start-up.
 //
 // Start-up order, all on the main thread:
-//  1. static initialisation installs the crash-dump filter (CrashDumpFilter.h);
+//  1. static initialisation installs the crash-dump filter (kernel/crash_dump.h);
 //  2. next in the same initialisation, the global application object theApp is constructed;
 //  3. main() calls RunRecMorphApp, the platform's start-up (AfxWinMain), which calls InitInstance:
 //     the common controls, the base's start-up, control containers, the registry-key name (kept

@@ -7,12 +7,13 @@
 #include "classlayer/DropFiles.h"
 #include "classlayer/Resources.h"
 #include "conversion/FormatLocalTimestamp.h"
+#include "filelist/ProcessLocale.h"
+#include "filelist/RecordingPaths.h"
 #include "kernel/file_kind.h"
 #include "kernel/text_conv.h"
 #include "res/Templates.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "ui/ProcessLocale.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool CRecMorphDlg::OnInitDialog() {
 bool CRecMorphDlg::AddRecordingPath(const std::wstring& fullPath) {
   std::wstring folder;
   std::wstring name;
-  CFileRowIndex::SplitPath(fullPath, &folder, &name);
+  SplitPath(fullPath, &folder, &name);
   if (name.empty() || m_index.ContainsName(name)) return false;
   // A FIFO, a device or a folder is no recording; reading one could block the batch for ever.
   const auto narrow = kernel::WideToNarrow(fullPath);

@@ -34,10 +34,10 @@
 #include "classlayer/TaskbarProgress.h"
 #include "conversion/ConversionContext.h"
 #include "conversion/ConversionHost.h"
+#include "filelist/BatchProgress.h"
+#include "filelist/FileRowIndex.h"
 #include "kernel/memory_status.h"
-#include "ui/BatchProgress.h"
 #include "ui/ContextMenu.h"
-#include "ui/FileRowIndex.h"
 
 class CDesktopOpener;
 

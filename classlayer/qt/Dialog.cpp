@@ -226,18 +226,6 @@ CMenu DefaultSystemMenu() {
 
 }  // namespace
 
-CDialog::CDialog(const CDialogTemplate& dialogTemplate, CDialog* parent)
-    : m_template(dialogTemplate), m_pParent(parent) {}
-
-CDialog::~CDialog() {
-  DestroyWindow();
-}
-
-bool CDialog::IsGuiThread() const {
-  std::lock_guard<std::mutex> lock(m_csWindow);
-  return m_pWindow != nullptr && std::this_thread::get_id() == m_idGuiThread;
-}
-
 QWidget* CDialog::GetSafeHwnd() const {
   std::lock_guard<std::mutex> lock(m_csWindow);
   return m_pWindow;

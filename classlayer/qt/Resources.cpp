@@ -1,18 +1,11 @@
+// The Qt backend of the resources: icons from the program's Qt resources (":/icons/<id>.png").
 #include "classlayer/Resources.h"
 
 #include <QFile>
 #include <QIcon>
 #include <memory>
-#include <utility>
 
-namespace {
-
-std::map<int, std::wstring>& Strings() {
-  static std::map<int, std::wstring> strings;  // GUI thread only, see the header
-  return strings;
-}
-
-}  // namespace
+#include "classlayer/Backend.h"
 
 HICON LoadIconResource(int id) {
   // Loaded once per id and kept, as the platform keeps a shared icon.
@@ -25,11 +18,6 @@ HICON LoadIconResource(int id) {
   return it->second.get();
 }
 
-void SetStringTable(std::map<int, std::wstring> table) {
-  Strings() = std::move(table);
-}
-
-std::wstring LoadStringResource(int id) {
-  const auto it = Strings().find(id);
-  return it != Strings().end() ? it->second : std::wstring();
+std::wstring LoadModuleString(int) {
+  return std::wstring();  // Qt programs keep no string table of their own
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <cstdlib>
 #include <memory>
 
 #include "classlayer/Resources.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr int kMainFrameIcon = 128;  // IDR_MAINFRAME
 
 }  // namespace
+
+bool HasDisplay() {
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+         std::getenv("QT_QPA_PLATFORM") != nullptr;
+}
 
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();

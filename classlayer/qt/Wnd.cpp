@@ -1,3 +1,4 @@
+// The Qt backend of CWnd: a control is a widget.
 #include "classlayer/Wnd.h"
 
 #include <QAbstractButton>
@@ -5,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+#include "classlayer/Backend.h"
 
 // Guarded: the pointer becomes null when Qt destroys the control.
 class CWndHold {
@@ -16,13 +19,12 @@ class CWndHold {
   QPointer<QWidget> m_widget;
 };
 
-void CWnd::Attach(HWND hWnd, int id) {
-  m_hold = hWnd != nullptr ? std::make_shared<CWndHold>(hWnd) : nullptr;
-  m_nID = hWnd != nullptr ? id : 0;
+std::shared_ptr<CWndHold> HoldWindow(HWND hWnd) {
+  return std::make_shared<CWndHold>(hWnd);
 }
 
-HWND CWnd::GetSafeHwnd() const {
-  return m_hold != nullptr ? m_hold->Widget() : nullptr;
+HWND HeldWindow(const CWndHold& hold) {
+  return hold.Widget();
 }
 
 void CWnd::EnableWindow(bool enable) {

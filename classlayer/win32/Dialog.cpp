@@ -164,18 +164,6 @@ class CDialogWindow {
   static void ShowSystemMenuItems(CDialog& dialog);
 };
 
-CDialog::CDialog(const CDialogTemplate& dialogTemplate, CDialog* parent)
-    : m_template(dialogTemplate), m_pParent(parent) {}
-
-CDialog::~CDialog() {
-  DestroyWindow();
-}
-
-bool CDialog::IsGuiThread() const {
-  std::lock_guard<std::mutex> lock(m_csWindow);
-  return m_pWindow != nullptr && std::this_thread::get_id() == m_idGuiThread;
-}
-
 HWND CDialog::GetSafeHwnd() const {
   std::lock_guard<std::mutex> lock(m_csWindow);
   return m_pWindow != nullptr ? m_pWindow->m_hWnd : nullptr;

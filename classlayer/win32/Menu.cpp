@@ -1,15 +1,6 @@
 // The Win32 backend of CMenu: pop-up menus through CreatePopupMenu and TrackPopupMenu.
 #include "classlayer/Menu.h"
 
-bool CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::wstring& text) {
-  if ((flags & MF_SEPARATOR) != 0) {
-    m_items.push_back(Item{MF_SEPARATOR, 0, std::wstring()});
-  } else {
-    m_items.push_back(Item{flags, id, text});
-  }
-  return true;
-}
-
 UINT_PTR CMenu::TrackPopupMenu(UINT flags, int x, int y, HWND owner) const {
   if (m_items.empty()) return 0;
   HMENU menu = ::CreatePopupMenu();

@@ -1,17 +1,8 @@
-// The Win32 backend of the resources: icons from the executable's icon resources, strings from
-// the registered table, else from the executable's string table.
+// The Win32 backend of the resources: icons from the executable's icon resources, and the strings
+// that the registered table lacks from the executable's string table.
 #include "classlayer/Resources.h"
 
-#include <utility>
-
-namespace {
-
-std::map<int, std::wstring>& Strings() {
-  static std::map<int, std::wstring> strings;  // GUI thread only, see the header
-  return strings;
-}
-
-}  // namespace
+#include "classlayer/Backend.h"
 
 HICON LoadIconResource(int id) {
   // Shared: the system keeps the icon for the program's life.
@@ -19,13 +10,7 @@ HICON LoadIconResource(int id) {
                                          IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
 }
 
-void SetStringTable(std::map<int, std::wstring> table) {
-  Strings() = std::move(table);
-}
-
-std::wstring LoadStringResource(int id) {
-  const auto it = Strings().find(id);
-  if (it != Strings().end()) return it->second;
+std::wstring LoadModuleString(int id) {
   // LoadStringW with a zero length answers a pointer into the resource itself.
   const wchar_t* text = nullptr;
   const int length = ::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(id),

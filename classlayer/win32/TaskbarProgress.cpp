@@ -3,7 +3,6 @@
 // subclassed to see its activation, which ends an attention request.
 #include "classlayer/TaskbarProgress.h"
 
-#include <algorithm>
 #include <cmath>
 // After windows.h (WindowTypes.h):
 #include <shobjidl.h>
@@ -59,52 +58,30 @@ class CTaskbarWindow {
   CTaskbarProgress& m_owner;
 };
 
-CTaskbarProgress::CTaskbarProgress(Sink sink) {
-  SetSink(std::move(sink));
+CTaskbarProgress::Sink CTaskbarProgress::DesktopSink() {
+  return [this](const TaskbarState& state) {
+    HWND window = m_pWindow != nullptr ? m_pWindow->Window() : nullptr;
+    ITaskbarList3* taskbar = window != nullptr ? Taskbar() : nullptr;
+    if (taskbar == nullptr) return;
+    if (!state.progressVisible) {
+      taskbar->SetProgressState(window, TBPF_NOPROGRESS);
+      return;
+    }
+    taskbar->SetProgressState(window, TBPF_NORMAL);
+    taskbar->SetProgressValue(window, static_cast<ULONGLONG>(std::lround(state.progress * 1000.0)),
+                              1000);
+  };
 }
 
-CTaskbarProgress::~CTaskbarProgress() = default;
-
-void CTaskbarProgress::SetSink(Sink sink) {
-  m_sink = std::move(sink);
-  if (!m_sink) {
-    m_sink = [this](const TaskbarState& state) {
-      HWND window = m_pWindow != nullptr ? m_pWindow->Window() : nullptr;
-      ITaskbarList3* taskbar = window != nullptr ? Taskbar() : nullptr;
-      if (taskbar == nullptr) return;
-      if (!state.progressVisible) {
-        taskbar->SetProgressState(window, TBPF_NOPROGRESS);
-        return;
-      }
-      taskbar->SetProgressState(window, TBPF_NORMAL);
-      taskbar->SetProgressValue(window,
-                                static_cast<ULONGLONG>(std::lround(state.progress * 1000.0)), 1000);
-    };
-  }
+CTaskbarWindow* CTaskbarProgress::WatchWindow(HWND window) {
+  return new CTaskbarWindow(window, *this);
 }
 
-void CTaskbarProgress::Attach(HWND window) {
-  m_pWindow.reset();
-  if (window != nullptr) m_pWindow = std::make_unique<CTaskbarWindow>(window, *this);
+void CTaskbarProgress::WindowDeleter::operator()(CTaskbarWindow* watch) const {
+  delete watch;
 }
 
-void CTaskbarProgress::SetProgressValue(std::uint64_t completed, std::uint64_t total) {
-  TaskbarState next = m_state;
-  next.progressVisible = true;
-  double fraction = total == 0 ? 0.0 : static_cast<double>(completed) / static_cast<double>(total);
-  fraction = std::clamp(fraction, 0.0, 1.0);
-  next.progress = std::floor(fraction * 1000.0) / 1000.0;
-  Publish(next);
-}
-
-void CTaskbarProgress::SetNoProgress() {
-  TaskbarState next = m_state;
-  next.progressVisible = false;
-  next.progress = 0.0;
-  Publish(next);
-}
-
-bool CTaskbarProgress::RequestAttention() {
+bool CTaskbarProgress::FlashInactiveWindow() {
   HWND window = m_pWindow != nullptr ? m_pWindow->Window() : nullptr;
   if (window == nullptr || ::GetForegroundWindow() == window) return false;
   FLASHWINFO flash{};
@@ -112,22 +89,5 @@ bool CTaskbarProgress::RequestAttention() {
   flash.hwnd = window;
   flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;  // until the window comes to the front
   ::FlashWindowEx(&flash);
-  TaskbarState next = m_state;
-  next.urgent = true;
-  Publish(next);
   return true;
-}
-
-void CTaskbarProgress::OnWindowActivated() {
-  if (!m_state.urgent) return;
-  TaskbarState next = m_state;
-  next.urgent = false;
-  Publish(next);
-}
-
-void CTaskbarProgress::Publish(TaskbarState next) {
-  // The entry starts with no bar and no request, as the system shows it before any state.
-  if (next == m_state) return;
-  m_state = next;
-  if (m_sink) m_sink(m_state);
 }

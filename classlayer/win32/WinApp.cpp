@@ -4,6 +4,10 @@
 
 #include "kernel/text_conv.h"
 
+bool HasDisplay() {
+  return true;  // the desktop is always there
+}
+
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return -1;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "classlayer/Backend.h"
+
 // The control's handle. A handle whose window is gone answers null: the system may reuse the
 // number for another window later, so the hold also checks that the number still names a window
 // with the same id.
@@ -15,13 +17,12 @@ class CWndHold {
   HWND m_hWnd;
 };
 
-void CWnd::Attach(HWND hWnd, int id) {
-  m_hold = hWnd != nullptr ? std::make_shared<CWndHold>(hWnd) : nullptr;
-  m_nID = hWnd != nullptr ? id : 0;
+std::shared_ptr<CWndHold> HoldWindow(HWND hWnd) {
+  return std::make_shared<CWndHold>(hWnd);
 }
 
-HWND CWnd::GetSafeHwnd() const {
-  return m_hold != nullptr ? m_hold->Window() : nullptr;
+HWND HeldWindow(const CWndHold& hold) {
+  return hold.Window();
 }
 
 void CWnd::EnableWindow(bool enable) {

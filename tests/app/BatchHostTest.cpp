@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/BatchHost.h"
-#include "ui/ProcessLocale.h"
+#include "filelist/ProcessLocale.h"
 
 namespace {
 

@@ -9,12 +9,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <csignal>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "ui/CrashDumpFilter.h"
+#include "kernel/crash_dump.h"
 #include "ui/RecMorphApp.h"
 #include "ui/RecMorphDlg.h"
 
@@ -24,12 +22,7 @@ TEST(StartupTest, TheCrashFilterIsInstalledBeforeTheApplicationObject) {
   EXPECT_TRUE(CrashFilterPrecededApp());
   EXPECT_EQ(AfxGetApp(), &theApp);
   EXPECT_TRUE(theApp.m_bResourceSmartUpdate);
-  struct sigaction current {};
-  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    ASSERT_EQ(sigaction(signo, nullptr, &current), 0);
-    EXPECT_EQ(current.sa_sigaction, &CrashDumpFilter) << signo;
-  }
-  EXPECT_EQ(std::get_terminate(), &CrashDumpTerminateHandler);
+  EXPECT_TRUE(kernel::CrashDumpFilterHandlesFaults());
 }
 
 TEST(StartupTest, InitInstanceRunsTheDialogModallyWithTheNamedFilesThenTheProgramEnds) {

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "WinTestSupport.h"
+#include "kernel/crash_dump.h"
 #include "kernel/exe_path.h"
-#include "ui/CrashDumpFilter_win32.h"
 
 namespace {
 
-[[maybe_unused]] const bool g_installed = (InstallCrashDumpFilter(), true);
+[[maybe_unused]] const bool g_installed = (kernel::InstallCrashDumpFilter(), true);
 
 void Fault() {
   volatile int* nowhere = nullptr;
@@ -30,6 +30,11 @@ int ChildMain(const std::string& how) {
   if (how == "thread-fault") std::thread(Fault).join();
   if (how == "throw") throw std::runtime_error("nobody catches this");
   return 0;  // not reached for a known command
+}
+
+TEST(CrashDumpFilter, IsInPlaceFromStaticInitialisationOn) {
+  EXPECT_TRUE(kernel::IsCrashDumpFilterInstalled());
+  EXPECT_TRUE(kernel::CrashDumpFilterHandlesFaults());
 }
 
 class CrashDump : public ::testing::TestWithParam<const char*> {};

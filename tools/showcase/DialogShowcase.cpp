@@ -8,19 +8,14 @@
 // "ready X Y W H" (the window's place on the screen) once the window shows the state, then runs
 // until it is killed or N seconds have passed (default 60).
 #include <QApplication>
-#include <QWidget>
-#include <QDir>
-#include <QFile>
 #include <QPalette>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "conversion/FormatLocalTimestamp.h"
+#include "tools/showcase/ShowcaseScene.h"
 #include "ui/RecMorphDlg.h"
 
 namespace {
@@ -44,16 +39,6 @@ QPalette DarkPalette() {
   return p;
 }
 
-BSTR Str(const std::wstring& s) {
-  return SysAllocString(s);
-}
-
-void Log(CRecMorphDlg& dlg, const std::wstring& message) {
-  std::wstring line;
-  FormatLocalTimestamp(line);
-  dlg.PostLogLine(Str(line + message));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,62 +59,12 @@ int main(int argc, char** argv) {
     QApplication::setPalette(DarkPalette());
   }
 
-  QTemporaryDir folder;
-  const std::vector<std::wstring> names{
-      L"192.168.1.64_01.tqv",
-      L"门口摄像头_20171110.tqv",
-      L"cam02.part1.tqv",
-      L"仓库北门_夜间录像_第二段_2017年11月10日_22时至次日6时_超长文件名.tqv",
-      L"大厅_01.tqv",
-      L"大厅_02.tqv",
-      L"停车场_东.tqv",
-      L"停车场_西.tqv"};
-  CRecMorphDlg dlg(ConversionTiming::Real(), [](kernel::MemoryStatus& s) {
-    s = {16ull << 30, 9ull << 30, 44};
-    return true;
-  });
+  CRecMorphDlg dlg(ConversionTiming::Real(), &ShowcaseMemory);
   dlg.Taskbar().SetSink([](const TaskbarState&) {});  // no desktop here to tell
   if (!dlg.Create()) return 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const QString path = folder.filePath(QString::fromStdWString(names[i]));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(static_cast<int>(1000 * (i + 1)), 'x'));
-    dlg.AddRecordingPath(path.toStdWString());
-  }
-
-  // The batch as the engine posts it: two rows done (one failed), the third converting.
-  const auto finish = [&](int row, const wchar_t* status) {
-    dlg.PostRowStart(row);
-    dlg.PostRowFinal(row, Str(status));
-  };
-  const auto base = [&](int row) {
-    const std::wstring& n = names[static_cast<std::size_t>(row)];
-    return n.substr(0, n.size() - 4);
-  };
-  dlg.PostBatchStart();
-  Log(dlg, L"转码服务启动...");
-  Log(dlg, L"转码任务[" + base(0) + L"]开始...");
-  finish(0, L"√");
-  Log(dlg, L"转码任务[" + base(0) + L"]结束.");
-  Log(dlg, L"转码任务[" + base(1) + L"]开始...");
-  finish(1, L"×");
-  Log(dlg, L"转码任务[" + base(1) + L"]失败(退出码1).");
-  Log(dlg, L"转码任务[" + base(1) + L"]结束.");
-  dlg.PostRowStart(2);
-  Log(dlg, L"转码任务[" + base(2) + L"]开始...");
-  dlg.PostItemStatus(Str(base(2)), Str(L"57"));
-  if (ended) {
-    dlg.PostRowFinal(2, Str(L"√"));
-    Log(dlg, L"转码任务[" + base(2) + L"]结束.");
-    for (int row = 3; row < static_cast<int>(names.size()); ++row) {
-      Log(dlg, L"转码任务[" + base(row) + L"]开始...");
-      finish(row, row == 5 ? L"×" : L"√");
-      if (row == 5) Log(dlg, L"转码任务[" + base(row) + L"]失败(退出码1).");
-      Log(dlg, L"转码任务[" + base(row) + L"]结束.");
-    }
-    Log(dlg, L"转码服务结束...");
-    dlg.PostBatchEnd();
-  }
+  const CShowcaseRecordings recordings;
+  recordings.ListIn(dlg);
+  recordings.PostBatch(dlg, ended);
 
   QTimer::singleShot(300, &app, [&] {
     QWidget* w = dlg.GetSafeHwnd();

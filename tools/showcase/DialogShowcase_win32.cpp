@@ -11,27 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "conversion/FormatLocalTimestamp.h"
 #include "res/Templates.h"
 #include "res/resource.h"
+#include "tools/showcase/ShowcaseScene.h"
 #include "ui/RecMorphDlg.h"
 
 namespace {
-
-BSTR Str(const std::wstring& text) {
-  return SysAllocString(text);
-}
-
-void Log(CRecMorphDlg& dlg, const std::wstring& message) {
-  std::wstring line;
-  FormatLocalTimestamp(line);
-  dlg.PostLogLine(Str(line + message));
-}
 
 struct Showcase {
   CRecMorphDlg* dlg = nullptr;
@@ -94,52 +82,13 @@ int main(int argc, char** argv) {
   }
   InitProgramResources();
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       (L"rm_showcase_" + std::to_wstring(::GetCurrentProcessId()));
-  std::filesystem::create_directories(folder);
-  const std::vector<std::wstring> names{
-      L"192.168.1.64_01.tqv",
-      L"门口摄像头_20171110.tqv",
-      L"cam02.part1.tqv",
-      L"仓库北门_夜间录像_第二段_2017年11月10日_22时至次日6时_超长文件名.tqv",
-      L"大厅_01.tqv",
-      L"大厅_02.tqv",
-      L"停车场_东.tqv",
-      L"停车场_西.tqv"};
-  CRecMorphDlg dlg(ConversionTiming::Real(), [](kernel::MemoryStatus& s) {
-    s = {16ull << 30, 9ull << 30, 44};
-    return true;
-  });
+  CRecMorphDlg dlg(ConversionTiming::Real(), &ShowcaseMemory);
   g_show.dlg = &dlg;
   dlg.Taskbar().SetSink([](const TaskbarState&) {});
   if (!dlg.Create()) return 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::filesystem::path path = folder / names[i];
-    std::ofstream(path, std::ios::binary) << std::string(1000 * (i + 1), 'x');
-    dlg.AddRecordingPath(path.wstring());
-  }
-
-  // The batch as the engine posts it: two rows done (one failed), the third converting.
-  const auto base = [&](int row) {
-    const std::wstring& n = names[static_cast<std::size_t>(row)];
-    return n.substr(0, n.size() - 4);
-  };
-  const auto finish = [&](int row, const wchar_t* status) {
-    dlg.PostRowStart(row);
-    dlg.PostRowFinal(row, Str(status));
-  };
-  dlg.PostBatchStart();
-  Log(dlg, L"转码服务启动...");
-  Log(dlg, L"转码任务[" + base(0) + L"]开始...");
-  finish(0, L"√");
-  Log(dlg, L"转码任务[" + base(0) + L"]结束.");
-  Log(dlg, L"转码任务[" + base(1) + L"]开始...");
-  finish(1, L"×");
-  Log(dlg, L"转码任务[" + base(1) + L"]失败(退出码1).");
-  Log(dlg, L"转码任务[" + base(1) + L"]结束.");
-  dlg.PostRowStart(2);
-  Log(dlg, L"转码任务[" + base(2) + L"]开始...");
-  dlg.PostItemStatus(Str(base(2)), Str(L"57"));
+  const CShowcaseRecordings recordings;
+  recordings.ListIn(dlg);
+  recordings.PostBatch(dlg, false);
   if (g_show.about) ::PostMessageW(dlg.GetSafeHwnd(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
 
   g_show.end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -151,7 +100,5 @@ int main(int argc, char** argv) {
     ::DispatchMessageW(&msg);
   }
   dlg.DestroyWindow();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "ui/RecordingPaths.h"
+#include "filelist/RecordingPaths.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kernel/file_identity.h"
+#include "kernel/path.h"
 #include "kernel/text_conv.h"
 
 namespace fs = std::filesystem;
@@ -106,15 +107,29 @@ std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
 
 }  // namespace
 
+void SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name) {
+  const std::size_t s = path.find_last_of(kernel::kWidePathSeparators);
+  std::size_t cut = s == std::wstring_view::npos ? 0 : s + 1;
+  // Drive letters exist where the separator is the backslash: "C:a.tqv" is a.tqv in the current
+  // folder of drive C.
+  const bool driveLetters = kernel::kPathSeparator == L'\\';
+  if (driveLetters && cut == 0 && path.size() >= 2 && path[1] == L':' &&
+      std::iswalpha(static_cast<wint_t>(path[0]))) {
+    cut = 2;
+  }
+  folder->assign(path.substr(0, cut));
+  name->assign(path.substr(cut));
+}
+
 std::wstring ResolveShownPath(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
-  const std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+  std::wstring folder;
+  std::wstring name;
+  SplitPath(path, &folder, &name);
   if (name.find(L'\uFFFD') == std::wstring::npos) return path;
   const std::optional<std::string> narrow = kernel::WideToNarrow(path);
   std::error_code ec;
   if (!narrow || fs::symlink_status(PathOf(*narrow), ec).type() != fs::file_type::not_found)
     return path;
-  const std::wstring folder = path.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
   const std::optional<std::string> narrowFolder = kernel::WideToNarrow(folder);
   if (!narrowFolder) return path;
   const std::wstring shown = ShownForm(name);

@@ -1,8 +1,7 @@
-#include "ui/FileRowIndex.h"
+#include "filelist/FileRowIndex.h"
 
 #include <cwctype>
 
-#include "kernel/path.h"
 #include "recording/RowName.h"
 
 std::wstring CFileRowIndex::Lower(std::wstring_view text) {
@@ -17,13 +16,6 @@ std::wstring CFileRowIndex::StatusKey(std::wstring_view name) {
   key.resize(p == std::wstring::npos ? 0 : p);
   // The converter prints the name with its control characters escaped; the key takes that form.
   return EscapeControlCharacters(key);
-}
-
-void CFileRowIndex::SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name) {
-  const std::size_t s = path.find_last_of(kernel::kWidePathSeparators);
-  const std::size_t cut = s == std::wstring_view::npos ? 0 : s + 1;
-  folder->assign(path.substr(0, cut));
-  name->assign(path.substr(cut));
 }
 
 bool CFileRowIndex::ContainsName(std::wstring_view name) const {

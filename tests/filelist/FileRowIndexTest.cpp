@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/FileRowIndex.h"
-#include "ui/ProcessLocale.h"
+#include "filelist/FileRowIndex.h"
+#include "filelist/ProcessLocale.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool ScanContains(const std::vector<std::wstring>& names, const std::wstring& na
 
 }  // namespace
 
-TEST(FileRowIndexTest, KeysAndPathsFollowTheRules) {
+TEST(FileRowIndexTest, KeysFollowTheRules) {
   SetProcessLocale();
   struct Case {
     const wchar_t* name;
@@ -43,14 +43,6 @@ TEST(FileRowIndexTest, KeysAndPathsFollowTheRules) {
       {L"CLIP01.tqv.old", L"clip01"}, {L"ÄBC.tqv", L"äbc"}, {L"录像.TQV", L"录像"},
   };
   for (const Case& c : cases) EXPECT_EQ(CFileRowIndex::StatusKey(c.name), c.key) << c.key;
-
-  std::wstring folder, name;
-  CFileRowIndex::SplitPath(L"/rec/day 1/a.tqv", &folder, &name);
-  EXPECT_EQ(folder, L"/rec/day 1/");
-  EXPECT_EQ(name, L"a.tqv");
-  CFileRowIndex::SplitPath(L"a.tqv", &folder, &name);
-  EXPECT_EQ(folder, L"");
-  EXPECT_EQ(name, L"a.tqv");
 }
 
 TEST(FileRowIndexTest, AnswersAsTheScanDoesThroughAppendsAndRemovals) {

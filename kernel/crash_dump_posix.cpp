@@ -1,12 +1,12 @@
-// The crash-dump filter. Everything reached from CrashDumpFilter and CrashDumpTerminateHandler is
-// async-signal-safe: raw system calls (open, read, write, readlink, clock_gettime, sigaction,
-// nanosleep), backtrace() once the unwinder is loaded, and arithmetic on data prepared at install
-// time. No allocation, no stdio, no locale, no lock.
-#include "ui/CrashDumpFilter.h"
-
+// The crash-dump filter on POSIX: signal handlers and a std::terminate handler. Everything reached
+// from CrashDumpFilter and CrashDumpTerminateHandler is async-signal-safe: raw system calls (open,
+// read, write, readlink, clock_gettime, sigaction, nanosleep), backtrace() once the unwinder is
+// loaded, and arithmetic on data prepared at install time. No allocation, no stdio, no locale, no
+// lock.
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
@@ -19,6 +19,9 @@
 #include <exception>
 #include <typeinfo>
 
+#include "kernel/crash_dump.h"
+
+namespace kernel {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -377,6 +380,11 @@ void WriteReport(const Fault& f) {
   EndByDefaultAction(f.signo);
 }
 
+// The signal handler (SA_SIGINFO form) and the std::terminate handler: each writes the report
+// unless one is being or has been written, then ends the process. Neither returns.
+void CrashDumpFilter(int signo, siginfo_t* info, void* context);
+[[noreturn]] void CrashDumpTerminateHandler();
+
 }  // namespace
 
 void InstallCrashDumpFilter() {
@@ -410,6 +418,18 @@ void InstallCrashDumpFilter() {
 bool IsCrashDumpFilterInstalled() {
   return g_installed;
 }
+
+bool CrashDumpFilterHandlesFaults() {
+  for (int s : kSignals) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) != 0 || current.sa_sigaction != &CrashDumpFilter) {
+      return false;
+    }
+  }
+  return std::get_terminate() == &CrashDumpTerminateHandler;
+}
+
+namespace {
 
 void CrashDumpFilter(int signo, siginfo_t* info, void* context) {
   Fault f;
@@ -451,3 +471,6 @@ void CrashDumpTerminateHandler() {
   }
   ReportOnceAndEnd(f);
 }
+
+}  // namespace
+}  // namespace kernel

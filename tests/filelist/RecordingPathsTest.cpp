@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/RecordingPaths.h"
+#include "filelist/RecordingPaths.h"
 
 namespace {
 

@@ -28,9 +28,6 @@ class CFileRowIndex {
   // characters escaped as the converter prints them (recording/RowName.h); empty when the name
   // holds no ".tqv" or starts with it.
   static std::wstring StatusKey(std::wstring_view name);
-  // Splits a full path at its last separator ('/'; on Windows '\' or '/'): folder keeps the
-  // separator, name is what follows. A path without one is all name, with an empty folder.
-  static void SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name);
 
   int Count() const { return static_cast<int>(m_rows.size()); }
   // Whether some row bears name, compared without regard to case.

@@ -24,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/crash_dump.h"
 #include "tests/support/TempFolder.h"
-#include "ui/CrashDumpFilter.h"
 
 // ---- The child side -------------------------------------------------------------------------
 
@@ -69,7 +69,7 @@ void RunNamed(const char* name, void (*body)()) {
 
 // Runs one crash scenario. Returns only when the scenario failed to end the process.
 int RunCrashChild(const std::string& mode) {
-  InstallCrashDumpFilter();
+  kernel::InstallCrashDumpFilter();
   if (mode == "segv-worker") {
     RunNamed("crasher", [] { CrashInWorker(); });
   } else if (mode == "abort-worker") {

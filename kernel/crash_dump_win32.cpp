@@ -1,3 +1,4 @@
+// The crash-dump filter on Windows: the unhandled-exception filter and dbghelp's minidump.
 #include <windows.h>
 // dbghelp.h needs the declarations of windows.h first.
 #include <dbghelp.h>
@@ -5,8 +6,9 @@
 #include <cwchar>
 #include <exception>
 
-#include "ui/CrashDumpFilter_win32.h"
+#include "kernel/crash_dump.h"
 
+namespace kernel {
 namespace {
 
 // Written only by InstallCrashDumpFilter, during static initialisation.
@@ -39,8 +41,7 @@ bool RecursAtTheInstruction(DWORD code) {
   }
 }
 
-}  // namespace
-
+// The top-level exception filter (LPTOP_LEVEL_EXCEPTION_FILTER form).
 long __stdcall CrashDumpFilter(_EXCEPTION_POINTERS* pointers) {
   ::SetUnhandledExceptionFilter(nullptr);
 
@@ -71,6 +72,8 @@ long __stdcall CrashDumpFilter(_EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+}  // namespace
+
 void InstallCrashDumpFilter() {
   if (g_installed) return;
   g_installed = true;
@@ -81,3 +84,12 @@ void InstallCrashDumpFilter() {
 bool IsCrashDumpFilterInstalled() {
   return g_installed;
 }
+
+bool CrashDumpFilterHandlesFaults() {
+  // The system answers the filter in force only by replacing it: put it back at once.
+  const LPTOP_LEVEL_EXCEPTION_FILTER current = ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+  if (current != &CrashDumpFilter) ::SetUnhandledExceptionFilter(current);
+  return current == &CrashDumpFilter && std::get_terminate() == &RaiseFromTerminate;
+}
+
+}  // namespace kernel

@@ -1,4 +1,4 @@
-#include "ui/ProcessLocale.h"
+#include "filelist/ProcessLocale.h"
 
 #include <clocale>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "ui/BatchProgress.h"
+#include "filelist/BatchProgress.h"
 
 void CBatchProgress::Begin(const std::vector<Row>& rows) {
   m_weight.clear();

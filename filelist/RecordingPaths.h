@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Answers the recordings in the order of names; rejected (if not null) receives the names that
@@ -25,3 +26,10 @@ std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& 
 // that shows as that name, and the entry's exact name (kernel/text_conv.h keeps its bytes) is
 // answered. Otherwise, or when several entries show alike, path is answered as it is.
 std::wstring ResolveShownPath(const std::wstring& path);
+
+// Splits a full path where its folder ends: after the last separator (kernel/path.h: '/' on
+// POSIX; '\' or '/' on Windows), or on Windows after the colon of a drive letter that no
+// separator follows ("C:a.tqv"). folder keeps that separator or colon, name is what follows; a UNC
+// path "\\server\share\a.tqv" splits into "\\server\share\" and "a.tqv". A path without a folder
+// is all name, with an empty folder. Any thread.
+void SplitPath(std::wstring_view path, std::wstring* folder, std::wstring* name);

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "filelist/FileRowIndex.h"
+#include "filelist/RecordingPaths.h"
 #include "kernel/text_conv.h"
 #include "tests/support/TempFolder.h"
-#include "ui/FileRowIndex.h"
-#include "ui/RecordingPaths.h"
 
 namespace {
 
