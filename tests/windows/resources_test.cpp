@@ -253,7 +253,7 @@ TEST_F(RecMorphIcon, SystemPicksTheImageOfEachSize) {
     ASSERT_EQ(pixels.size(), size_t(size) * size * 4);
     if (size == 256) {
       EXPECT_LT(pixels[3], 64) << "corner";
-      const unsigned char* tile = &pixels[(size_t(4) * size + size / 2) * 4];
+      const unsigned char* tile = &pixels[(size_t(8) * size + size / 2) * 4];
       EXPECT_EQ(tile[3], 255);
       EXPECT_GT(tile[0], tile[2]) << "blue over red";
       continue;
