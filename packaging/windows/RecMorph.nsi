@@ -1,11 +1,14 @@
 ; The Windows installer: the four programs and FFmpeg's license into one folder, a Start-menu
-; entry, "Open with" for *.tqv, and an uninstaller that takes all of it away again.
+; entry, "Open with" for *.tqv, and an uninstaller that takes all of it away again. An earlier
+; installation in another folder is uninstalled first, so that there is only ever one.
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=3.1.0 -DDIST=<folder with the programs>
 ;            -DOUTFILE=<setup.exe> RecMorph.nsi
 ; A 64-bit installer (the programs are 64-bit); /S installs silently, /D=<folder> (last) sets the
 ; folder.
 Unicode true
+!include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -21,6 +24,9 @@ ManifestDPIAware true
 !define CLASSES "Software\Classes"
 ; The Start-menu entry, named as the desktop entry on Linux.
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+; The folder it starts in: the documents of whoever starts it (the entry is shared by all users, so
+; the variable stays in it, and the shell expands it when the entry is started).
+!define SHORTCUT_START_IN "%USERPROFILE%\Documents"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -37,8 +43,47 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The installation's own files, as the uninstaller removes them.
+!macro DeleteInstalledFiles DIR
+  Delete "${DIR}\recmorph.exe"
+  Delete "${DIR}\ClipRemuxer.exe"
+  Delete "${DIR}\tqvdump.exe"
+  Delete "${DIR}\ffmpeg.exe"
+  Delete "${DIR}\FFmpeg-LICENSE.md"
+  Delete "${DIR}\FFmpeg-COPYING.LGPLv2.1.txt"
+  Delete "${DIR}\Uninstall.exe"
+  ; Only if empty: files the user put there stay.
+  RMDir "${DIR}"
+!macroend
+
+; An earlier installation in a folder other than $INSTDIR, found through its uninstall entry (the
+; folder it names, else the folder of its uninstaller), is removed before this one is installed:
+; its own uninstaller runs silently and in place (with _?= it does not copy itself away, so
+; ExecWait waits for it), then whatever of its files is left goes. Installing into the same
+; folder replaces the files in place.
+Function RemoveEarlierInstallation
+  Push $0
+  Push $1
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "UninstallString"
+    ${WordFind} $0 '"' "+1" $0  ; the uninstaller's path, without its quotes
+    ${GetParent} $0 $0
+  ${EndIf}
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+    ${If} ${FileExists} "$0\Uninstall.exe"
+      ExecWait '"$0\Uninstall.exe" /S _?=$0' $1
+    ${EndIf}
+    !insertmacro DeleteInstalledFiles "$0"
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section
   SetShellVarContext all
+  Call RemoveEarlierInstallation
   SetOutPath "$INSTDIR"
   File "${DIST}/recmorph.exe"
   File "${DIST}/ClipRemuxer.exe"
@@ -48,7 +93,10 @@ Section
   File "${DIST}/FFmpeg-COPYING.LGPLv2.1.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
+  ; CreateShortCut takes the folder to start in from $OUTDIR.
+  StrCpy $OUTDIR "${SHORTCUT_START_IN}"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\recmorph.exe"
+  SetOutPath "$INSTDIR"
 
   ; "Open with": .tqv lists our ProgID among its handlers, and the program names the types it
   ; opens. The type's default handler, if any, is left as it is.
@@ -94,15 +142,7 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
-  Delete "$INSTDIR\recmorph.exe"
-  Delete "$INSTDIR\ClipRemuxer.exe"
-  Delete "$INSTDIR\tqvdump.exe"
-  Delete "$INSTDIR\ffmpeg.exe"
-  Delete "$INSTDIR\FFmpeg-LICENSE.md"
-  Delete "$INSTDIR\FFmpeg-COPYING.LGPLv2.1.txt"
-  Delete "$INSTDIR\Uninstall.exe"
-  ; Only if empty: files the user put there stay.
-  RMDir "$INSTDIR"
+  !insertmacro DeleteInstalledFiles "$INSTDIR"
 
   Delete "${SHORTCUT}"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs RecMorph-VERSION-setup.exe silently under wine64, checks the installed files, the
-# Start-menu entry and the registry entries for .tqv, runs the installed recmorph.exe once, then
-# uninstalls silently and checks that everything is gone again.
+# Start-menu entry (its program and the folder it starts in) and the registry entries for .tqv,
+# runs the installed recmorph.exe once, then uninstalls silently and checks that everything is
+# gone again; installs once more into the same folder and then into another one, which must leave
+# one installation with one uninstall entry.
 #   install_test.sh SETUP.EXE
 # WINEPREFIX must name an existing prefix (build-windows.sh makes one); leftovers of an earlier,
 # failed run in it are removed first.
@@ -12,10 +14,16 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-instdir="$WINEPREFIX/drive_c/Program Files/RecMorph"
+# The default folder, and another one for the reinstall, as Windows and as Linux paths.
+default_win='C:\Program Files\RecMorph'
+default_dir="$WINEPREFIX/drive_c/Program Files/RecMorph"
+# (ASCII without spaces: /D= takes no quotes, and reg.exe prints other characters as "?".)
+other_win='C:\Apps\RecMorph'
+other_dir="$WINEPREFIX/drive_c/Apps/RecMorph"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/视频归档助手.lnk"
 classes='HKLM\Software\Classes'
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\RecMorph'
+uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+uninstall_key="$uninstall_root\\RecMorph"
 keys=("$classes\\RecMorph.tqv" "$classes\\Applications\\recmorph.exe" "$classes\\.tqv"
       "$uninstall_key")
 files=(recmorph.exe ClipRemuxer.exe tqvdump.exe ffmpeg.exe FFmpeg-LICENSE.md
@@ -38,34 +46,57 @@ settle() { timeout 120 "$wineserver" -w || fail "wine programs still running aft
 cleanup() {
   local key
   for key in "${keys[@]}"; do "$wine" reg delete "$key" /f >/dev/null 2>&1 || true; done
-  rm -rf "$instdir" "$shortcut"
+  rm -rf "$default_dir" "$other_dir" "$WINEPREFIX/drive_c/Apps" "$shortcut"
   settle
 }
 
-command='"C:\Program Files\RecMorph\recmorph.exe" "%1"'
 expect() {  # KEY TEXT: the key's values must hold TEXT
   query "$1" | grep -qF -- "$2" || fail "$1 does not hold $2:
 $(query "$1")"
 }
 
+# Whether the Start-menu entry holds TEXT, in UTF-16 or in ASCII (a .lnk has both, at any offset).
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+shortcut_holds() {
+  local all utf16 ascii
+  all=$(hex <"$shortcut")
+  utf16=$(printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | hex)
+  ascii=$(printf '%s' "$1" | hex)
+  [[ $all == *"$utf16"* || $all == *"$ascii"* ]]
+}
+
+# Installs into WINDIR (Windows path; DIR its Linux path), or into the default folder without a
+# /D option when WINDIR is the default.
 install_and_check() {
-  echo "install_test: installing silently"
-  "$wine" "$setup" /S || fail "the installer failed ($?)"
+  local windir=$1 instdir=$2
+  echo "install_test: installing silently into $windir"
+  if [ "$windir" = "$default_win" ]; then
+    "$wine" "$setup" /S || fail "the installer failed ($?)"
+  else
+    "$wine" "$setup" /S "/D=$windir" || fail "the installer failed ($?)"
+  fi
   settle
   local f
   for f in "${files[@]}"; do
     [ -s "$instdir/$f" ] || fail "$f is not installed"
   done
   [ -s "$shortcut" ] || fail "no Start-menu entry"
-  # A .lnk names its target in UTF-16.
-  iconv -f UTF-16LE -t UTF-8 "$shortcut" 2>/dev/null | tr -d '\0' | grep -q 'recmorph.exe' ||
-    grep -aq 'recmorph.exe' "$shortcut" || fail "the Start-menu entry does not start recmorph.exe"
+  shortcut_holds "$windir\recmorph.exe" ||
+    fail "the Start-menu entry does not start $windir\recmorph.exe"
+  # It starts in each user's documents, not in the program's folder.
+  shortcut_holds '%USERPROFILE%\Documents' ||
+    fail "the Start-menu entry does not start in %USERPROFILE%\Documents"
+
+  local command="\"$windir\\recmorph.exe\" \"%1\""
 
   expect "$classes\\.tqv\\OpenWithProgids" "RecMorph.tqv"
   expect "$classes\\RecMorph.tqv\\shell\\open\\command" "$command"
   expect "$classes\\Applications\\recmorph.exe\\SupportedTypes" ".tqv"
   expect "$classes\\Applications\\recmorph.exe\\shell\\open\\command" "$command"
-  expect "$uninstall_key" '"C:\Program Files\RecMorph\Uninstall.exe"'
+  expect "$uninstall_key" "\"$windir\\Uninstall.exe\""
+  local location
+  location=$(query "$uninstall_key" | sed -n 's/^ *InstallLocation *REG_SZ *//p')
+  [ "$location" = "$windir" ] || fail "the uninstall entry's InstallLocation is '$location'"
   expect "$uninstall_key" "DisplayVersion"
   # What Explorer reads: the merged view under HKEY_CLASSES_ROOT.
   expect 'HKCR\.tqv\OpenWithProgids' "RecMorph.tqv"
@@ -80,6 +111,7 @@ install_and_check() {
 # Uninstalls the normal way: Uninstall.exe returns at once and its copy in the temporary folder
 # does the work, which settle waits for.
 uninstall() {
+  local instdir=$1
   echo "install_test: uninstalling silently"
   "$wine" "$instdir/Uninstall.exe" /S || fail "the uninstaller failed ($?)"
   settle
@@ -89,8 +121,8 @@ uninstall() {
 
 # 1. On a clean system: afterwards nothing of ours is left, .tqv included.
 cleanup
-install_and_check
-uninstall
+install_and_check "$default_win" "$default_dir"
+uninstall "$default_dir"
 for key in "${keys[@]}"; do
   [ -z "$(query "$key")" ] || fail "$key is still there:
 $(query "$key")"
@@ -101,8 +133,8 @@ echo "install_test: uninstalled; files, Start-menu entry and registry keys are g
 other='HKLM\Software\Classes\.tqv'
 "$wine" reg add "$other" /ve /d Other.tqv /f >/dev/null
 "$wine" reg add "$other\\OpenWithProgids" /v Other.tqv /d "" /f >/dev/null
-install_and_check
-uninstall
+install_and_check "$default_win" "$default_dir"
+uninstall "$default_dir"
 expect "$other" "Other.tqv"
 expect "$other\\OpenWithProgids" "Other.tqv"
 if query "$other\\OpenWithProgids" | grep -qF RecMorph.tqv; then
@@ -113,3 +145,20 @@ for key in "$classes\\RecMorph.tqv" "$classes\\Applications\\recmorph.exe" "$uni
 done
 cleanup
 echo "install_test: uninstalled beside another program's .tqv entries, which stay"
+
+# 3. Installed again into the same folder, then into another one: the earlier installation is
+# removed first, so one folder, one Start-menu entry and one uninstall entry remain, all naming
+# the new folder, and its uninstaller takes everything away.
+install_and_check "$default_win" "$default_dir"
+install_and_check "$default_win" "$default_dir"
+install_and_check "$other_win" "$other_dir"
+[ ! -e "$default_dir" ] || fail "the earlier installation is still there: $(ls -A "$default_dir")"
+ours=$("$wine" reg query "$uninstall_root" /s 2>/dev/null | tr -d '\r' |
+  grep -c 'DisplayIcon.*recmorph\.exe' || true)
+[ "$ours" -eq 1 ] || fail "$ours uninstall entries start recmorph.exe"
+uninstall "$other_dir"
+for key in "${keys[@]}"; do
+  [ -z "$(query "$key")" ] || fail "$key is still there"
+done
+cleanup
+echo "install_test: reinstalled into another folder; the earlier installation was removed first"

@@ -8,8 +8,10 @@ library, so the icon can be redrawn anywhere:
     python3 make_icon.py recmorph.png recmorph-64.png recmorph.ico
 
 The second file is the same image centred on a transparent 64 x 64 square, for the desktop's icon
-theme, which files icons by square sizes. The third is the Windows icon resource: one 59 x 60
-image, 32 bits per pixel (BGRA with its alpha, plus the 1-bit mask older code draws with).
+theme, which files icons by square sizes. The third is the Windows icon resource: the design
+drawn anew at 16, 32, 48 and 256 pixels square (not the 59 x 60 image scaled), 32 bits per pixel
+each, so that the system picks a sharp image for every place it shows the icon. At 16 pixels a
+variant of the design with its edges on the pixel grid keeps the perforations apart.
 """
 import struct
 import sys
@@ -17,6 +19,7 @@ import zlib
 
 WIDTH, HEIGHT = 59, 60
 SUB = 4  # samples per pixel along each axis
+ICO_SIZES = (16, 32, 48, 256)  # the square images of the Windows icon
 
 
 def rounded_rect(x, y, x0, y0, x1, y1, r):
@@ -38,40 +41,85 @@ def mix(c0, c1, t):
     return tuple(a + (b - a) * t for a, b in zip(c0, c1))
 
 
-def sample(x, y):
+# The design, in drawing units: the tile, the film strip with its perforations ("holes") and one
+# light frame, and the arrow (a head and a shaft, each over a slightly larger dark outline).
+# Rectangles are (x0, y0, x1, y1, corner radius); the head is a triangle.
+DESIGN = {
+    "extent": (WIDTH, HEIGHT),
+    "tile": (1, 1, WIDTH - 1, HEIGHT - 1, 11),
+    "strip": (7, 8, 31, 52, 3),
+    "holes": [(x0, hy, x0 + 3.5, hy + 3.5, 1) for hy in range(11, 50, 7) for x0 in (9, 25.5)],
+    "frame": (15, 17, 23, 43, 1.5),
+    "head": ((38, 15), (38, 45), (54, 30)),
+    "shaft": (27, 25.5, 39, 34.5, 1),
+    "head_outline": ((36.6, 12.5), (36.6, 47.5), (56.2, 30)),
+    "shaft_outline": (25.8, 24.3, 39, 35.7, 1.5),
+}
+
+
+def _grid16(px_x0, px_y0, px_x1, px_y1, px_r):
+    """A rectangle given in pixels of the 16 x 16 image, in drawing units (3.75 to the pixel)."""
+    u = 60 / 16
+    return (px_x0 * u, px_y0 * u, px_x1 * u, px_y1 * u, px_r * u)
+
+
+# The same design for 16 x 16 pixels, where the full one blurs: the tile fills the square, and
+# every edge of the strip, its holes, its frame and the arrow's shaft falls on a pixel boundary,
+# with five holes a side, one pixel each, one pixel apart.
+DESIGN_16 = {
+    "extent": (60, 60),
+    "tile": (0, 0, 60, 60, 11),
+    "strip": _grid16(2, 2, 10, 13, 0.5),
+    "holes": [_grid16(x0, y0, x0 + 1, y0 + 1, 0) for y0 in range(3, 12, 2) for x0 in (3, 8)],
+    "frame": _grid16(5, 4, 7, 11, 0),
+    "head": ((11 * 3.75, 3 * 3.75), (11 * 3.75, 12 * 3.75), (15 * 3.75, 7.5 * 3.75)),
+    "shaft": _grid16(9, 6, 12, 9, 0),
+    "head_outline": ((10.5 * 3.75, 2.2 * 3.75), (10.5 * 3.75, 12.8 * 3.75),
+                     (15.8 * 3.75, 7.5 * 3.75)),
+    "shaft_outline": _grid16(9, 5.5, 12, 9.5, 0),
+}
+
+
+def sample(x, y, design=DESIGN):
     """The colour (r, g, b, a), each 0..1, at a point of the icon; None where it is empty."""
-    if not rounded_rect(x, y, 1, 1, WIDTH - 1, HEIGHT - 1, 11):
+    if not rounded_rect(x, y, *design["tile"]):
         return None
-    colour = mix((0.16, 0.42, 0.70), (0.07, 0.20, 0.42), y / HEIGHT)
+    colour = mix((0.16, 0.42, 0.70), (0.07, 0.20, 0.42), y / design["extent"][1])
     # The film strip with its perforations and one light frame.
-    if rounded_rect(x, y, 7, 8, 31, 52, 3):
+    if rounded_rect(x, y, *design["strip"]):
         colour = (0.10, 0.11, 0.13)
-        for hy in range(11, 50, 7):
-            if rounded_rect(x, y, 9, hy, 12.5, hy + 3.5, 1) or \
-               rounded_rect(x, y, 25.5, hy, 29, hy + 3.5, 1):
-                colour = (0.90, 0.92, 0.95)
-        if rounded_rect(x, y, 15, 17, 23, 43, 1.5):
-            colour = mix((0.67, 0.89, 1.00), (0.36, 0.68, 0.93), (y - 17) / 26)
+        if any(rounded_rect(x, y, *hole) for hole in design["holes"]):
+            colour = (0.90, 0.92, 0.95)
+        frame = design["frame"]
+        if rounded_rect(x, y, *frame):
+            colour = mix((0.67, 0.89, 1.00), (0.36, 0.68, 0.93),
+                         (y - frame[1]) / (frame[3] - frame[1]))
     # The arrow, with a thin dark outline so that it stands off the tile.
-    head = ((38, 15), (38, 45), (54, 30))
-    shaft = (27, 25.5, 39, 34.5)
-    if in_triangle(x, y, *head) or rounded_rect(x, y, *shaft, 1):
-        colour = mix((1.00, 0.74, 0.25), (0.93, 0.45, 0.07), (y - 15) / 30)
-    elif in_triangle(x, y, (36.6, 12.5), (36.6, 47.5), (56.2, 30)) or \
-            rounded_rect(x, y, 25.8, 24.3, 39, 35.7, 1.5):
+    head = design["head"]
+    if in_triangle(x, y, *head) or rounded_rect(x, y, *design["shaft"]):
+        colour = mix((1.00, 0.74, 0.25), (0.93, 0.45, 0.07),
+                     (y - head[0][1]) / (head[1][1] - head[0][1]))
+    elif in_triangle(x, y, *design["head_outline"]) or \
+            rounded_rect(x, y, *design["shaft_outline"]):
         colour = (0.30, 0.16, 0.05)
     return colour + (1.0,)
 
 
-def render():
+def render(width=WIDTH, height=HEIGHT, design=DESIGN):
+    """The image as PNG scan lines (a filter byte, then RGBA): the design scaled to fit
+    width x height and centred."""
+    ext_w, ext_h = design["extent"]
+    scale = min(width / ext_w, height / ext_h)
+    left, top = (width - ext_w * scale) / 2, (height - ext_h * scale) / 2
     rows = []
-    for py in range(HEIGHT):
+    for py in range(height):
         row = bytearray([0])  # filter type: none
-        for px in range(WIDTH):
+        for px in range(width):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SUB):
                 for sx in range(SUB):
-                    c = sample(px + (sx + 0.5) / SUB, py + (sy + 0.5) / SUB)
+                    c = sample((px + (sx + 0.5) / SUB - left) / scale,
+                               (py + (sy + 0.5) / SUB - top) / scale, design)
                     if c is None:
                         continue
                     for i in range(3):
@@ -111,8 +159,9 @@ def png(raw, width=WIDTH, height=HEIGHT):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def ico(raw, width=WIDTH, height=HEIGHT):
-    """A Windows .ico file holding the rendered rows as one 32-bit DIB image."""
+def dib(raw, width, height):
+    """An icon image as a 32-bit DIB: BGRA with its alpha, then the 1-bit mask older code draws
+    with."""
     stride = 1 + 4 * width
     mask_stride = ((width + 31) // 32) * 4  # rows of the AND mask are padded to 32 bits
     pixels = bytearray()
@@ -129,10 +178,22 @@ def ico(raw, width=WIDTH, height=HEIGHT):
     # BITMAPINFOHEADER: the height counts the colour image and the mask together.
     header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0,
                          len(pixels) + len(mask), 0, 0, 0, 0)
-    image = header + bytes(pixels) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)  # reserved, type icon, one image
-    entry = struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(image), 6 + 16)
-    return directory + entry + image
+    return header + bytes(pixels) + bytes(mask)
+
+
+def ico(images):
+    """A Windows .ico file holding square images, given as (size, rendered rows), 32 bits per
+    pixel each: a DIB up to 48 pixels, PNG-compressed at 256 (as the system stores its large
+    icons; the directory writes 256 as 0)."""
+    directory = struct.pack("<HHH", 0, 1, len(images))  # reserved, type icon, image count
+    data = b""
+    offset = 6 + 16 * len(images)
+    for size, raw in images:
+        image = png(raw, size, size) if size >= 256 else dib(raw, size, size)
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image),
+                                 offset + len(data))
+        data += image
+    return directory + data
 
 
 if __name__ == "__main__":
@@ -145,4 +206,5 @@ if __name__ == "__main__":
             f.write(png(pad(image, 64), 64, 64))
     if len(sys.argv) > 3:
         with open(sys.argv[3], "wb") as f:
-            f.write(ico(image))
+            f.write(ico([(size, render(size, size, DESIGN_16 if size <= 16 else DESIGN))
+                         for size in ICO_SIZES]))

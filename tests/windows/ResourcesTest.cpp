@@ -134,60 +134,156 @@ struct IconGroupEntry {  // GRPICONDIRENTRY: an image of an icon group, as a res
 };
 #pragma pack(pop)
 
-TEST(RecMorphResources, IconIsOneImage59x60With32Bits) {
-  ResourceModule module(ProgramPath(L"recmorph.exe"));
-  ASSERT_NE(module.get(), nullptr);
+// The icon group of recmorph.exe and its images, as the resources hold them.
+class RecMorphIcon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(m_module.get(), nullptr);
+    m_group = m_module.Bytes(kRtGroupIcon, MAKEINTRESOURCEW(IDR_MAINFRAME));
+    ASSERT_GE(m_group.size(), 6u);
+    WORD head[3];
+    memcpy(head, m_group.data(), sizeof head);
+    ASSERT_EQ(head[1], 1) << "not an icon";
+    ASSERT_EQ(m_group.size(), 6 + head[2] * sizeof(IconGroupEntry));
+    for (WORD i = 0; i < head[2]; ++i) {
+      IconGroupEntry entry;
+      memcpy(&entry, m_group.data() + 6 + i * sizeof entry, sizeof entry);
+      m_entries.push_back(entry);
+    }
+  }
 
-  // The group: one image, 59 x 60, 32 bits per pixel.
-  const std::string group = module.Bytes(kRtGroupIcon, MAKEINTRESOURCEW(IDR_MAINFRAME));
-  ASSERT_EQ(group.size(), 6 + sizeof(IconGroupEntry));
-  WORD head[3];
-  memcpy(head, group.data(), sizeof head);
-  EXPECT_EQ(head[1], 1) << "not an icon";
-  EXPECT_EQ(head[2], 1) << "images";
-  IconGroupEntry entry;
-  memcpy(&entry, group.data() + 6, sizeof entry);
-  EXPECT_EQ(entry.bWidth, 59);
-  EXPECT_EQ(entry.bHeight, 60);
-  EXPECT_EQ(entry.wBitCount, 32);
+  // The entry for a square size (256 is written as 0); null when the group has none.
+  const IconGroupEntry* Entry(int size) const {
+    for (const IconGroupEntry& e : m_entries) {
+      if (e.bWidth == size % 256 && e.bHeight == size % 256) return &e;
+    }
+    return nullptr;
+  }
 
-  // The image itself: a 32-bit DIB whose alpha keeps the rounded corners clear and whose tile is
-  // blue (a red tile would mean the colour bytes were written in the wrong order).
-  const std::string image = module.Bytes(kRtIcon, MAKEINTRESOURCEW(entry.nId));
-  ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER) + 59 * 60 * 4);
-  BITMAPINFOHEADER bih;
-  memcpy(&bih, image.data(), sizeof bih);
-  EXPECT_EQ(bih.biWidth, 59);
-  EXPECT_EQ(bih.biHeight, 2 * 60);  // colour image and mask
-  EXPECT_EQ(bih.biBitCount, 32);
-  const auto pixel = [&](int x, int y) {  // B, G, R, A; the bottom row comes first
-    const size_t at = sizeof bih + (size_t(59 - y) * 59 + x) * 4;
-    return std::vector<unsigned char>(image.begin() + at, image.begin() + at + 4);
-  };
-  EXPECT_EQ(pixel(0, 0)[3], 0) << "corner";
-  const auto tile = pixel(3, 30);
-  EXPECT_EQ(tile[3], 255);
-  EXPECT_GT(tile[0], tile[2]) << "blue over red";
+  ResourceModule m_module{ProgramPath(L"recmorph.exe")};
+  std::string m_group;
+  std::vector<IconGroupEntry> m_entries;
+};
 
-  // What the window and the About box get from the system.
-  HICON hIcon = static_cast<HICON>(
-      ::LoadImageW(module.get(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0, 0, 0));
-  ASSERT_NE(hIcon, nullptr);
+constexpr int kIconSizes[] = {16, 32, 48, 256};
+
+// The pixels of an icon as the system made it: top row first, B, G, R, A each.
+std::vector<unsigned char> IconPixels(HICON hIcon, int* width, int* height, int* bits) {
   ICONINFO info = {};
-  ASSERT_TRUE(::GetIconInfo(hIcon, &info));
+  if (!::GetIconInfo(hIcon, &info)) return {};
   BITMAP colour = {};
-  ASSERT_TRUE(info.hbmColor != nullptr);
-  ASSERT_GT(::GetObjectW(info.hbmColor, sizeof colour, &colour), 0);
-  EXPECT_EQ(colour.bmWidth, 59);
-  EXPECT_EQ(colour.bmHeight, 60);
-  EXPECT_EQ(colour.bmBitsPixel, 32);
-  ::DeleteObject(info.hbmColor);
-  ::DeleteObject(info.hbmMask);
-  ::DestroyIcon(hIcon);
+  std::vector<unsigned char> pixels;
+  if (info.hbmColor && ::GetObjectW(info.hbmColor, sizeof colour, &colour) > 0) {
+    *width = colour.bmWidth;
+    *height = colour.bmHeight;
+    *bits = colour.bmBitsPixel;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {
+        sizeof(BITMAPINFOHEADER), colour.bmWidth, -colour.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    pixels.resize(size_t(colour.bmWidth) * colour.bmHeight * 4);
+    HDC screen = ::GetDC(nullptr);
+    if (::GetDIBits(screen, info.hbmColor, 0, colour.bmHeight, pixels.data(), &bmi,
+                    DIB_RGB_COLORS) != colour.bmHeight) {
+      pixels.clear();
+    }
+    ::ReleaseDC(nullptr, screen);
+  }
+  if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  if (info.hbmMask) ::DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+// 16, 32, 48 and 256 pixels square, 32 bits per pixel each: 32-bit DIBs up to 48, the 256 one
+// PNG-compressed, as the system stores large icons.
+TEST_F(RecMorphIcon, GroupHoldsFourSquareImagesWith32Bits) {
+  ASSERT_EQ(m_entries.size(), 4u);
+  for (int size : kIconSizes) {
+    SCOPED_TRACE(size);
+    const IconGroupEntry* entry = Entry(size);
+    ASSERT_NE(entry, nullptr) << "no image of this size";
+    EXPECT_EQ(entry->wBitCount, 32);
+    const std::string image = m_module.Bytes(kRtIcon, MAKEINTRESOURCEW(entry->nId));
+    ASSERT_EQ(image.size(), entry->dwBytesInRes);
+    if (size == 256) {
+      ASSERT_GE(image.size(), 24u);
+      EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+      EXPECT_EQ(image.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8)) << "IHDR: 256 x 256";
+      continue;
+    }
+    // A 32-bit DIB whose alpha keeps the rounded corners clear and whose tile is blue (a red
+    // tile would mean the colour bytes were written in the wrong order).
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER) + size_t(size) * size * 4);
+    BITMAPINFOHEADER bih;
+    memcpy(&bih, image.data(), sizeof bih);
+    EXPECT_EQ(bih.biWidth, size);
+    EXPECT_EQ(bih.biHeight, 2 * size);  // colour image and mask
+    EXPECT_EQ(bih.biBitCount, 32);
+    const auto pixel = [&](int x, int y) {  // B, G, R, A; the bottom row comes first
+      const size_t at = sizeof bih + (size_t(size - 1 - y) * size + x) * 4;
+      return std::vector<unsigned char>(image.begin() + at, image.begin() + at + 4);
+    };
+    EXPECT_LT(pixel(0, 0)[3], 64) << "corner";
+    const auto tile = pixel(size / 2, 1);
+    EXPECT_EQ(tile[3], 255);
+    EXPECT_GT(tile[0], tile[2]) << "blue over red";
+  }
+}
+
+// What the window, the task bar and Explorer get from the system when they ask for each size:
+// the image drawn at that size, not another one scaled.
+TEST_F(RecMorphIcon, SystemPicksTheImageOfEachSize) {
+  for (int size : kIconSizes) {
+    SCOPED_TRACE(size);
+    const IconGroupEntry* entry = Entry(size);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(
+        ::LookupIconIdFromDirectoryEx(reinterpret_cast<PBYTE>(const_cast<char*>(m_group.data())),
+                                      TRUE, size, size, LR_DEFAULTCOLOR),
+        entry->nId);
+
+    HICON hIcon = static_cast<HICON>(
+        ::LoadImageW(m_module.get(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(hIcon, nullptr);
+    int width = 0, height = 0, bits = 0;
+    const std::vector<unsigned char> pixels = IconPixels(hIcon, &width, &height, &bits);
+    ::DestroyIcon(hIcon);
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+    EXPECT_EQ(bits, 32);
+    ASSERT_EQ(pixels.size(), size_t(size) * size * 4);
+    if (size == 256) {
+      EXPECT_LT(pixels[3], 64) << "corner";
+      const unsigned char* tile = &pixels[(size_t(8) * size + size / 2) * 4];
+      EXPECT_EQ(tile[3], 255);
+      EXPECT_GT(tile[0], tile[2]) << "blue over red";
+      continue;
+    }
+    // The same pixels as the image of that size in the resources.
+    const std::string image = m_module.Bytes(kRtIcon, MAKEINTRESOURCEW(entry->nId));
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER) + pixels.size());
+    int differing = 0;
+    for (int y = 0; y < size; ++y) {
+      const char* row = image.data() + sizeof(BITMAPINFOHEADER) + size_t(size - 1 - y) * size * 4;
+      differing += memcmp(row, &pixels[size_t(y) * size * 4], size_t(size) * 4) != 0;
+    }
+    EXPECT_EQ(differing, 0) << "rows differing from the " << size << " px image";
+  }
+  // At 16 px the perforations stay apart: the first one is a light pixel of its own.
+  HICON hSmall = static_cast<HICON>(
+      ::LoadImageW(m_module.get(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+  ASSERT_NE(hSmall, nullptr);
+  int width = 0, height = 0, bits = 0;
+  const std::vector<unsigned char> small = IconPixels(hSmall, &width, &height, &bits);
+  ::DestroyIcon(hSmall);
+  ASSERT_EQ(small.size(), 16u * 16 * 4);
+  const auto grey = [&](int x, int y) { return small[(size_t(y) * 16 + x) * 4 + 1]; };
+  EXPECT_GT(grey(3, 3), 200) << "hole";
+  EXPECT_LT(grey(3, 4), 60) << "film between two holes";
 }
 
 // Every program carries the manifest: the invoker's level, Common Controls 6 for any processor
-// (an x86-only dependency would keep a 64-bit program from starting) and UTF-8 as its code page.
+// (an x86-only dependency would keep a 64-bit program from starting), UTF-8 as its code page,
+// per-monitor DPI awareness and long paths.
 class ProgramManifest : public ::testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(ProgramManifest, InvokerCommonControls6AndUtf8) {
@@ -200,6 +296,48 @@ TEST_P(ProgramManifest, InvokerCommonControls6AndUtf8) {
         "version=\"6.0.0.0\" processorArchitecture=\"*\"", ">UTF-8</activeCodePage>"}) {
     EXPECT_NE(manifest.find(needle), std::string::npos) << needle;
   }
+}
+
+// The declarations the system reads from a program's manifest before its first window: as per-
+// monitor DPI aware (Windows 10 and 8.1 spellings), long paths, UTF-8. Read back through an
+// activation context made from the program's manifest, the way the loader reads them.
+TEST_P(ProgramManifest, DpiAwarenessLongPathsAndCodePageAsTheSystemReadsThem) {
+  const std::wstring path = ProgramPath(GetParam());
+  ACTCTXW request = {};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = path.c_str();
+  request.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE context = ::CreateActCtxW(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+
+  struct Case {
+    const wchar_t* nameSpace;
+    const wchar_t* name;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+       L"PerMonitorV2, PerMonitor"},
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware", L"true"},
+      {L"http://schemas.microsoft.com/SMI/2019/WindowsSettings", L"activeCodePage", L"UTF-8"},
+  };
+  for (const Case& c : cases) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    EXPECT_TRUE(::QueryActCtxSettingsW(0, context, c.nameSpace, c.name, value, 64, &written))
+        << wintest::Utf8(c.name) << ": error " << ::GetLastError();
+    EXPECT_STREQ(value, c.value) << wintest::Utf8(c.name);
+  }
+  ::ReleaseActCtx(context);
+}
+
+// The system applies the declarations: this test program, linked with the manifest of every
+// program, runs per-monitor DPI aware (without it the system would scale its windows up, blurred).
+TEST(ManifestApplied, ProgramRunsPerMonitorDpiAware) {
+  EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest,
