@@ -158,12 +158,6 @@ void Process::ReapLocked(bool block) {
   }
 }
 
-int Process::GetExitCode() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  return m_exitCode;
-}
-
 int Process::WaitForExit() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -209,35 +203,14 @@ int Process::WaitForExitFor(std::chrono::milliseconds limit) {
   }
 }
 
-bool Process::RequestEnd() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
+void Process::SendEndLocked(bool force) {
   // Not reaped: the group still holds our child (at worst a zombie), so its id is not reused.
-  ::kill(-m_pid, SIGTERM);
-  ::kill(m_pid, SIGTERM);  // in case the child left its group
-  return true;
+  const int sig = force ? SIGKILL : SIGTERM;
+  ::kill(-m_pid, sig);
+  ::kill(m_pid, sig);  // in case the child left its group
 }
 
-bool Process::Terminate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  ::kill(-m_pid, SIGKILL);
-  ::kill(m_pid, SIGKILL);
-  return true;
-}
-
-int Process::End(std::chrono::milliseconds grace) {
-  RequestEnd();
-  if (WaitForExitFor(grace) == kStillActive) Terminate();
-  return WaitForExit();
-}
-
-std::chrono::nanoseconds Process::CpuTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return std::chrono::nanoseconds(-1);
+std::chrono::nanoseconds Process::CpuTimeLocked() {
   clockid_t clock;
   timespec ts{};
   if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) {

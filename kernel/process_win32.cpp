@@ -213,12 +213,6 @@ void Process::ReapLocked(bool block) {
   }
 }
 
-int Process::GetExitCode() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  return m_exitCode;
-}
-
 int Process::WaitForExit() {
   // The handle lives as long as this object, so the wait needs no lock.
   ::WaitForSingleObject(Native(m_handle), INFINITE);
@@ -236,34 +230,13 @@ int Process::WaitForExitFor(std::chrono::milliseconds limit) {
   return GetExitCode();
 }
 
-bool Process::RequestEnd() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  ::TerminateJobObject(Native(m_job), 128 + 15);
-  return true;
+void Process::SendEndLocked(bool force) {
+  // Both end the job at once (see above); the exit codes are the ones SIGKILL and SIGTERM give on
+  // POSIX (128 + 9, 128 + 15), so that both platforms report them alike.
+  ::TerminateJobObject(Native(m_job), force ? 128 + 9 : 128 + 15);
 }
 
-bool Process::Terminate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  // The exit code a forced end has on POSIX (128 + SIGKILL), so that both platforms report it
-  // alike.
-  ::TerminateJobObject(Native(m_job), 128 + 9);
-  return true;
-}
-
-int Process::End(std::chrono::milliseconds grace) {
-  RequestEnd();
-  if (WaitForExitFor(grace) == kStillActive) Terminate();
-  return WaitForExit();
-}
-
-std::chrono::nanoseconds Process::CpuTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return std::chrono::nanoseconds(-1);
+std::chrono::nanoseconds Process::CpuTimeLocked() {
   FILETIME created{}, exited{}, kernelTime{}, userTime{};
   if (!::GetProcessTimes(Native(m_handle), &created, &exited, &kernelTime, &userTime)) {
     return std::chrono::nanoseconds(-1);
