@@ -3,7 +3,21 @@
 // the platform's own calls.
 #include "kernel/process.h"
 
+#include <cerrno>
+
 namespace kernel {
+
+std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
+                                        const StdHandles& handles, int* error) {
+  int unused = 0;
+  int* const reported = error != nullptr ? error : &unused;
+  *reported = 0;
+  if (argv.empty()) {
+    *reported = EINVAL;
+    return nullptr;
+  }
+  return Launch(argv, handles, reported);
+}
 
 int Process::GetExitCode() {
   std::lock_guard<std::mutex> lock(m_mutex);

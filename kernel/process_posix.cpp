@@ -91,13 +91,8 @@ int ExitCodeOf(int status) {
 
 }  // namespace
 
-std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
-                                        const StdHandles& handles, int* error) {
-  if (error != nullptr) *error = 0;
-  if (argv.empty()) {
-    if (error != nullptr) *error = EINVAL;
-    return nullptr;
-  }
+std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
+                                         const StdHandles& handles, int* error) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -106,7 +101,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   // The child writes its errno here when it cannot run the program; a successful exec closes it.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    if (error != nullptr) *error = errno;
+    *error = errno;
     return nullptr;
   }
   const pid_t parent = ::getpid();
@@ -114,7 +109,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   if (pid == 0) RunChild(parent, args.data(), handles, report[1]);
   ::close(report[1]);
   if (pid < 0) {
-    if (error != nullptr) *error = errno;
+    *error = errno;
     ::close(report[0]);
     return nullptr;
   }
@@ -129,7 +124,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (error != nullptr) *error = childError;
+    *error = childError;
     return nullptr;
   }
   return std::unique_ptr<Process>(new Process(pid));

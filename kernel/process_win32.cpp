@@ -26,6 +26,7 @@
 
 #include "kernel/process.h"
 #include "kernel/text_conv.h"
+#include "kernel/wait_limit_win32.h"
 
 namespace kernel {
 
@@ -105,13 +106,8 @@ HANDLE InheritableHandleOf(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
-                                        const StdHandles& handles, int* error) {
-  if (error != nullptr) *error = 0;
-  if (argv.empty()) {
-    if (error != nullptr) *error = EINVAL;
-    return nullptr;
-  }
+std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
+                                         const StdHandles& handles, int* error) {
   std::wstring commandLine;
   for (const std::string& arg : argv) AppendArgument(commandLine, NarrowToWide(arg));
   const std::wstring program = NarrowToWide(argv[0]);
@@ -165,7 +161,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   if (info.lpAttributeList != nullptr) ::DeleteProcThreadAttributeList(attributes);
   if (nul != nullptr) ::CloseHandle(nul);
   if (!started) {
-    if (error != nullptr) *error = ErrnoOf(lastError);
+    *error = ErrnoOf(lastError);
     return nullptr;
   }
   HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
@@ -181,7 +177,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     if (job != nullptr) ::CloseHandle(job);
-    if (error != nullptr) *error = ErrnoOf(jobError);
+    *error = ErrnoOf(jobError);
     return nullptr;
   }
   ::ResumeThread(pi.hThread);
@@ -222,11 +218,8 @@ int Process::WaitForExit() {
 }
 
 int Process::WaitForExitFor(std::chrono::milliseconds limit) {
-  const auto ms = limit.count() < 0 ? 0 : limit.count();
   // The handle lives as long as this object, so the wait needs no lock.
-  ::WaitForSingleObject(Native(m_handle), ms >= static_cast<long long>(INFINITE)
-                                              ? INFINITE - 1
-                                              : static_cast<DWORD>(ms));
+  ::WaitForSingleObject(Native(m_handle), WaitLimit(limit));
   return GetExitCode();
 }
 
