@@ -5,6 +5,7 @@
 
 #include "kernel/text_conv.h"
 #include "kernel/thread.h"
+#include "kernel/wait_limit_win32.h"
 
 namespace kernel {
 
@@ -12,12 +13,6 @@ namespace {
 
 HANDLE Native(std::uintptr_t thread) {
   return reinterpret_cast<HANDLE>(thread);
-}
-
-DWORD Milliseconds(std::chrono::milliseconds limit) {
-  if (limit.count() <= 0) return 0;
-  if (limit.count() >= static_cast<long long>(INFINITE)) return INFINITE - 1;
-  return static_cast<DWORD>(limit.count());
 }
 
 }  // namespace
@@ -54,7 +49,7 @@ void Thread::Join() {
 
 bool Thread::TimedJoin(std::chrono::milliseconds limit) {
   if (m_joined) return true;
-  if (::WaitForSingleObject(Native(m_thread), Milliseconds(limit)) != WAIT_OBJECT_0) return false;
+  if (::WaitForSingleObject(Native(m_thread), WaitLimit(limit)) != WAIT_OBJECT_0) return false;
   ::CloseHandle(Native(m_thread));
   m_joined = true;
   return true;
