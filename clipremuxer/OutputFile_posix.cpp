@@ -53,8 +53,10 @@ bool COutputFile::Create(const std::string& outputPath) {
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
     shown.resize(cut);
   }
-  std::string pattern =
-      kernel::JoinPath(kernel::FolderOf(outputPath), "." + shown + ".XXXXXX.part");
+  std::string hidden = ".";
+  hidden += shown;
+  hidden += ".XXXXXX.part";
+  std::string pattern = kernel::JoinPath(kernel::FolderOf(outputPath), hidden);
   if (pattern.size() >= sizeof g_szTempPath) {
     errno = ENAMETOOLONG;
     return false;

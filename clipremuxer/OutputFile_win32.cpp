@@ -62,8 +62,11 @@ bool COutputFile::Create(const std::string& outputPath) {
   Discard();
   m_strOutputPath = outputPath;
   // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output.
-  const std::string stem =
-      kernel::JoinPath(kernel::FolderOf(outputPath), "." + ShownName(outputPath) + ".");
+  // (Appended piece by piece: "." + a temporary string trips GCC 12's -Wrestrict.)
+  std::string hidden = ".";
+  hidden += ShownName(outputPath);
+  hidden += '.';
+  const std::string stem = kernel::JoinPath(kernel::FolderOf(outputPath), hidden);
   std::random_device seed;
   std::mt19937 random(seed());
   const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
