@@ -1,10 +1,11 @@
 #include "clipremuxer/AviWriter.h"
 
 #include <errno.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "kernel/file_status.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -51,9 +52,10 @@ int CAviWriter::WritePacket(void* opaque, std::uint8_t* data, int size) {
 std::int64_t CAviWriter::Seek(void* opaque, std::int64_t offset, int whence) {
   auto* self = static_cast<CAviWriter*>(opaque);
   if (whence == AVSEEK_SIZE) {
-    struct stat st {};
-    if (::fstat(self->m_nFd, &st) != 0) return AVERROR(errno);
-    return st.st_size;
+    kernel::FileStatus status;
+    int error = 0;
+    if (!kernel::GetDescriptorStatus(self->m_nFd, &status, &error)) return AVERROR(error);
+    return status.size;
   }
   const off_t at = ::lseek(self->m_nFd, offset, whence & ~AVSEEK_FORCE);
   if (at < 0) {

@@ -1,7 +1,6 @@
 #include "clipremuxer/ClipRemuxer.h"
 
 #include <errno.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "clipremuxer/StreamParameters.h"
 #include "kernel/file_errors.h"
 #include "kernel/file_identity.h"
+#include "kernel/file_status.h"
 #include "recording/Sha256.h"
 #include "recording/TQVFileReader.h"
 
@@ -61,8 +61,8 @@ bool LooksCoded(const std::uint8_t* data, std::size_t size) {
 // Whether the file at path is larger now than the size noted when the conversion started: a
 // recording still being copied or recorded, whose AVI would miss its end.
 bool GrewSince(const std::string& path, std::int64_t startSize) {
-  struct stat now {};
-  return ::stat(path.c_str(), &now) == 0 && static_cast<std::int64_t>(now.st_size) > startSize;
+  kernel::FileStatus now;
+  return kernel::GetPathStatus(path, &now) && now.size > startSize;
 }
 
 }  // namespace
@@ -225,14 +225,19 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   m_strOutputName = CProtocolWriter::FileName(output);
   if (m_strOutputName.empty()) m_strOutputName = output;
 
-  struct stat recordingStat {};
-  if (::stat(recording.c_str(), &recordingStat) != 0) {
-    return Fail(errno == ENOENT ? "录像文件不存在" : "无法访问录像文件", m_strRecordingName);
+  kernel::FileStatus recordingStatus;
+  int lookupError = 0;
+  if (!kernel::GetPathStatus(recording, &recordingStatus, &lookupError)) {
+    return Fail(lookupError == ENOENT ? "录像文件不存在" : "无法访问录像文件", m_strRecordingName);
   }
-  if (!S_ISREG(recordingStat.st_mode)) return Fail("录像路径不是文件", m_strRecordingName);
-  struct stat outputStat {};
-  if (::stat(output.c_str(), &outputStat) == 0) {
-    if (S_ISDIR(outputStat.st_mode)) return Fail("输出路径是一个文件夹", m_strOutputName);
+  if (recordingStatus.kind != kernel::FileKind::kRegular) {
+    return Fail("录像路径不是文件", m_strRecordingName);
+  }
+  kernel::FileStatus outputStatus;
+  if (kernel::GetPathStatus(output, &outputStatus)) {
+    if (outputStatus.kind == kernel::FileKind::kFolder) {
+      return Fail("输出路径是一个文件夹", m_strOutputName);
+    }
     if (kernel::IsSameFile(output, recording)) {
       return Fail("输出文件不能是录像文件本身", m_strOutputName);
     }
@@ -250,7 +255,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
     return Fail("无法创建输出文件" + Reason(errno), m_strOutputName);
   }
 
-  const std::int64_t total = std::max<std::int64_t>(recordingStat.st_size, 1);
+  const std::int64_t total = std::max<std::int64_t>(recordingStatus.size, 1);
   const std::int64_t frameHead = reader.GetVersion() == 1 ? 12 : 16;
   std::int64_t consumed = reader.GetVersion() == 1 ? 256 : 224;
   m_protocol.Progress(static_cast<int>(consumed * 100 / total));
@@ -281,12 +286,12 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
     }
   }
 
-  const std::int64_t startSize = recordingStat.st_size;
+  const std::int64_t startSize = recordingStatus.size;
   if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
   // The reader stops at the end of the file, at a zero-length record and at a record that is cut
   // short or claims more than the file holds. Only the first two are a proper end: more than one
   // frame head's worth of bytes left unread means records were lost.
-  if (recordingStat.st_size - consumed > frameHead) {
+  if (recordingStatus.size - consumed > frameHead) {
     return Fail("录像文件已损坏(记录不完整或长度错误)", m_strRecordingName);
   }
   if (m_pCodec == nullptr) {

@@ -34,6 +34,13 @@ class COutputFile {
   void Discard();
 
  private:
+  // The platform's parts. CloseAndReplace closes fd and renames the temporary file over the
+  // output, false with errno set when either failed; CloseDescriptor closes a descriptor;
+  // RemoveTemp removes the temporary file.
+  bool CloseAndReplace(int fd);
+  static void CloseDescriptor(int fd);
+  void RemoveTemp();
+
   std::string m_strOutputPath;
   std::string m_strTempPath;
   int m_nFd = -1;

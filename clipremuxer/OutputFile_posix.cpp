@@ -1,5 +1,7 @@
 #include "clipremuxer/OutputFile.h"
 
+#include "kernel/path.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -37,37 +39,24 @@ void InstallSignalCleanup() {
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &action, nullptr);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
-
-COutputFile::~COutputFile() {
-  Discard();
-}
 
 bool COutputFile::Create(const std::string& outputPath) {
   Discard();
   m_strOutputPath = outputPath;
   // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output. A file name may
   // hold 255 bytes, so NAME is shortened (at a character boundary) where the whole would not fit.
-  std::string shown = FileNameOf(outputPath);
+  std::string shown = kernel::FileNameOf(outputPath);
   const std::size_t room = kMaxNameBytes - std::strlen(".") - std::strlen(".XXXXXX.part");
   if (shown.size() > room) {
     std::size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
     shown.resize(cut);
   }
-  std::string pattern = FolderOf(outputPath) + "/." + shown + ".XXXXXX.part";
+  std::string hidden = ".";
+  hidden += shown;
+  hidden += ".XXXXXX.part";
+  std::string pattern = kernel::JoinPath(kernel::FolderOf(outputPath), hidden);
   if (pattern.size() >= sizeof g_szTempPath) {
     errno = ENAMETOOLONG;
     return false;
@@ -88,35 +77,22 @@ bool COutputFile::Create(const std::string& outputPath) {
   return true;
 }
 
-bool COutputFile::Commit() {
-  if (m_nFd < 0) {
-    errno = EBADF;
-    return false;
-  }
-  const int fd = m_nFd;
-  m_nFd = -1;
+bool COutputFile::CloseAndReplace(int fd) {
   // close reports late write errors (network file systems); a failure there means data is lost.
   if (::close(fd) != 0 || ::rename(m_strTempPath.c_str(), m_strOutputPath.c_str()) != 0) {
-    const int saved = errno;
-    Discard();
-    errno = saved;
     return false;
   }
   g_bTempArmed = 0;
-  m_strTempPath.clear();
   return true;
 }
 
-void COutputFile::Discard() {
-  if (m_nFd >= 0) {
-    ::close(m_nFd);
-    m_nFd = -1;
-  }
-  if (!m_strTempPath.empty()) {
-    g_bTempArmed = 0;
-    ::unlink(m_strTempPath.c_str());
-    m_strTempPath.clear();
-  }
+void COutputFile::CloseDescriptor(int fd) {
+  ::close(fd);
+}
+
+void COutputFile::RemoveTemp() {
+  g_bTempArmed = 0;
+  ::unlink(m_strTempPath.c_str());
 }
 
 }  // namespace clipremuxer

@@ -21,24 +21,13 @@
 namespace clipremuxer {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kernel::kPathSeparators);
-  if (slash == std::string::npos) return ".";
-  return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kernel::kPathSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The longest file name (without its folder) that file systems take, in UTF-16 units.
 constexpr std::size_t kMaxNameUnits = 255;
 
 // The output's file name, shortened where ".NAME.XXXXXX.part" would not fit into a file name (at
 // a character boundary: a surrogate pair stays whole).
 std::string ShownName(const std::string& outputPath) {
-  const std::string name = FileNameOf(outputPath);
+  const std::string name = kernel::FileNameOf(outputPath);
   const std::wstring wide = kernel::NarrowToWide(name);
   const std::size_t room = kMaxNameUnits - std::wcslen(L".") - std::wcslen(L".XXXXXX.part");
   if (wide.size() <= room) return name;
@@ -69,15 +58,15 @@ int ErrnoOf(DWORD error) {
 
 }  // namespace
 
-COutputFile::~COutputFile() {
-  Discard();
-}
-
 bool COutputFile::Create(const std::string& outputPath) {
   Discard();
   m_strOutputPath = outputPath;
   // A hidden name that says what it is: ".NAME.XXXXXX.part" beside the output.
-  const std::string stem = FolderOf(outputPath) + "\\." + ShownName(outputPath) + ".";
+  // (Appended piece by piece: "." + a temporary string trips GCC 12's -Wrestrict.)
+  std::string hidden = ".";
+  hidden += ShownName(outputPath);
+  hidden += '.';
+  const std::string stem = kernel::JoinPath(kernel::FolderOf(outputPath), hidden);
   std::random_device seed;
   std::mt19937 random(seed());
   const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -99,39 +88,23 @@ bool COutputFile::Create(const std::string& outputPath) {
   return false;
 }
 
-bool COutputFile::Commit() {
-  if (m_nFd < 0) {
-    errno = EBADF;
+bool COutputFile::CloseAndReplace(int fd) {
+  if (::_close(fd) != 0) return false;
+  if (!::MoveFileExW(kernel::NarrowToWide(m_strTempPath).c_str(),
+                     kernel::NarrowToWide(m_strOutputPath).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = ErrnoOf(::GetLastError());
     return false;
   }
-  const int fd = m_nFd;
-  m_nFd = -1;
-  bool ok = ::_close(fd) == 0;
-  int saved = errno;
-  if (ok && !::MoveFileExW(kernel::NarrowToWide(m_strTempPath).c_str(),
-                           kernel::NarrowToWide(m_strOutputPath).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = false;
-    saved = ErrnoOf(::GetLastError());
-  }
-  if (!ok) {
-    Discard();
-    errno = saved;
-    return false;
-  }
-  m_strTempPath.clear();
   return true;
 }
 
-void COutputFile::Discard() {
-  if (m_nFd >= 0) {
-    ::_close(m_nFd);
-    m_nFd = -1;
-  }
-  if (!m_strTempPath.empty()) {
-    ::DeleteFileW(kernel::NarrowToWide(m_strTempPath).c_str());
-    m_strTempPath.clear();
-  }
+void COutputFile::CloseDescriptor(int fd) {
+  ::_close(fd);
+}
+
+void COutputFile::RemoveTemp() {
+  ::DeleteFileW(kernel::NarrowToWide(m_strTempPath).c_str());
 }
 
 }  // namespace clipremuxer

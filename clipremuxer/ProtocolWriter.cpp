@@ -28,8 +28,7 @@ CProtocolWriter::CProtocolWriter(FILE* out, const std::string& recordingPath)
     : m_pOut(out), m_strName(RowName(recordingPath)) {}
 
 std::string CProtocolWriter::FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kernel::kPathSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return kernel::FileNameOf(path);
 }
 
 std::string CProtocolWriter::RowName(const std::string& recordingPath) {

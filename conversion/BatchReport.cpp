@@ -8,6 +8,7 @@
 
 #include "kernel/file_delete.h"
 #include "kernel/file_move.h"
+#include "kernel/path.h"
 #include "kernel/text_conv.h"
 
 namespace {
@@ -85,12 +86,10 @@ const char* const kColumns[] = {
 }  // namespace
 
 CBatchReport::Format CBatchReport::FormatOf(const std::wstring& path) {
-  const std::size_t dot = path.rfind(L'.');
-  const std::size_t slash = path.rfind(L'/');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) {
-    return Format::kUnknown;
-  }
-  std::wstring ext = path.substr(dot);
+  const std::wstring name = kernel::FileNameOf(path);
+  const std::size_t dot = name.rfind(L'.');
+  if (dot == std::wstring::npos) return Format::kUnknown;
+  std::wstring ext = name.substr(dot);
   for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
   if (ext == L".csv") return Format::kCsv;
   if (ext == L".json") return Format::kJson;
@@ -165,12 +164,11 @@ bool CBatchReport::Save(const std::wstring& path, const std::vector<BatchReportR
   const std::string text = format == Format::kCsv ? ToCsv(rows) : ToJson(rows);
 
   // A temporary name in the same folder, so that the rename stays on one file system.
-  const std::size_t slash = path.rfind(L'/');
-  const std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
-  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::wstring name = kernel::FileNameOf(path);
   std::random_device random;
   const std::wstring temp =
-      folder + L"." + name.substr(0, 200) + L"." + std::to_wstring(random() % 1000000) + L".tmp";
+      kernel::JoinPath(kernel::FolderOf(path), L"." + name.substr(0, 200) + L"." +
+                                                   std::to_wstring(random() % 1000000) + L".tmp");
   const auto narrowTemp = kernel::WideToNarrow(temp);
   if (!narrowTemp) return fail("the name cannot be encoded");
   std::FILE* file = std::fopen(narrowTemp->c_str(), "wbx");

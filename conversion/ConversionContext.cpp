@@ -2,9 +2,8 @@
 // helpers its threads share.
 #include "conversion/ConversionContext.h"
 
-#include <sys/stat.h>
-
 #include "conversion/FormatLocalTimestamp.h"
+#include "kernel/file_status.h"
 #include "kernel/ole_string.h"
 
 std::atomic<int> g_bConverting{0};
@@ -114,9 +113,8 @@ bool CConversionContext::ConverterHasStalled(std::int64_t now) {
   sample.conversion = m_nConversion;
   sample.cpuNs = g_hConvertProcess->CpuTime().count();
   sample.pipeBytes = m_nPipeBytes.load();
-  struct stat st {};
-  sample.outputSize =
-      ::stat(m_strOutput.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  kernel::FileStatus output;
+  sample.outputSize = kernel::GetPathStatus(m_strOutput, &output) ? output.size : -1;
   // A new conversion, or any sign of work, starts the count afresh.
   if (sample.conversion != m_stall.conversion || sample.cpuNs != m_stall.cpuNs ||
       sample.pipeBytes != m_stall.pipeBytes || sample.outputSize != m_stall.outputSize) {

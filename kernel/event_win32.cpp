@@ -6,6 +6,7 @@
 #include <new>
 
 #include "kernel/event.h"
+#include "kernel/wait_limit_win32.h"
 
 namespace kernel {
 
@@ -13,13 +14,6 @@ namespace {
 
 HANDLE Native(void* handle) {
   return static_cast<HANDLE>(handle);
-}
-
-DWORD Milliseconds(std::chrono::milliseconds limit) {
-  // INFINITE is 0xFFFFFFFF; a longer limit is cut just below it.
-  if (limit.count() <= 0) return 0;
-  if (limit.count() >= static_cast<long long>(INFINITE)) return INFINITE - 1;
-  return static_cast<DWORD>(limit.count());
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ void Event::Wait() {
 }
 
 bool Event::TimedWait(std::chrono::milliseconds limit) {
-  return ::WaitForSingleObject(Native(m_handle), Milliseconds(limit)) == WAIT_OBJECT_0;
+  return ::WaitForSingleObject(Native(m_handle), WaitLimit(limit)) == WAIT_OBJECT_0;
 }
 
 bool Event::IsSignaled() const {

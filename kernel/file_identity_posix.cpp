@@ -13,10 +13,4 @@ bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-  FileIdentity ia;
-  FileIdentity ib;
-  return GetFileIdentity(a, &ia) && GetFileIdentity(b, &ib) && ia == ib;
-}
-
 }  // namespace kernel

@@ -7,10 +7,27 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/path_syntax.h"
+
 namespace kernel {
 
+// This platform's path syntax: kPosixPathSyntax, or kWindowsPathSyntax.
+const PathSyntax& PlatformPathSyntax();
+
+// Splitting and joining in this platform's syntax (see kernel/path_syntax.h): on Windows either
+// slash separates, and a drive, a share or an extended-length prefix stays whole.
+//   FolderOf("C:\\cases\\r.csv") == "C:\\cases\\", FileNameOf(...) == "r.csv";
+//   JoinPath("C:\\cases", "r.csv") == "C:\\cases\\r.csv" ("/cases/r.csv" from "/cases" on POSIX).
+std::string FolderOf(std::string_view path);
+std::wstring FolderOf(std::wstring_view path);
+std::string FileNameOf(std::string_view path);
+std::wstring FileNameOf(std::wstring_view path);
+std::string JoinPath(std::string_view folder, std::string_view name);
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+
 // The characters that separate the folders of a path: "/" on POSIX; "\\/" on Windows, where
-// either one does. For find_last_of and friends.
+// either one does. For find_last_of and friends; to split a path, prefer FolderOf and FileNameOf,
+// which also keep a Windows drive or share whole.
 extern const char kPathSeparators[];
 extern const wchar_t kWidePathSeparators[];
 

@@ -15,6 +15,10 @@ extern const char kPathSeparators[] = "/";
 extern const wchar_t kWidePathSeparators[] = L"/";
 extern const wchar_t kPathSeparator = L'/';
 
+const PathSyntax& PlatformPathSyntax() {
+  return kPosixPathSyntax;
+}
+
 namespace {
 
 bool IsExecutableFile(const std::wstring& path) {

@@ -13,6 +13,10 @@ extern const char kPathSeparators[] = "\\/";
 extern const wchar_t kWidePathSeparators[] = L"\\/";
 extern const wchar_t kPathSeparator = L'\\';
 
+const PathSyntax& PlatformPathSyntax() {
+  return kWindowsPathSyntax;
+}
+
 std::wstring ProgramPathIn(const std::wstring& folder, std::wstring_view program) {
   return folder + kPathSeparator + std::wstring(program) + L".exe";
 }

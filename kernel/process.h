@@ -86,8 +86,16 @@ class Process {
 
  private:
   explicit Process(pid_t pid) : m_pid(pid) {}
+  // The platform's part of Spawn, for a non-empty argv; *error (never null) as for Spawn.
+  static std::unique_ptr<Process> Launch(const std::vector<std::string>& argv,
+                                         const StdHandles& handles, int* error);
   // Reaps the child if it has ended (or, with block, once it ends); m_mutex must be held.
   void ReapLocked(bool block);
+  // RequestEnd (force false) and Terminate (force true): false when the child had ended already.
+  bool SendEnd(bool force);
+  // The platform's part of SendEnd and CpuTime, for a child not yet reaped; m_mutex must be held.
+  void SendEndLocked(bool force);
+  std::chrono::nanoseconds CpuTimeLocked();
 
   const pid_t m_pid;
   std::mutex m_mutex;     // guards m_reaped and m_exitCode, and orders reaping against kill()

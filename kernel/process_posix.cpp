@@ -91,13 +91,8 @@ int ExitCodeOf(int status) {
 
 }  // namespace
 
-std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
-                                        const StdHandles& handles, int* error) {
-  if (error != nullptr) *error = 0;
-  if (argv.empty()) {
-    if (error != nullptr) *error = EINVAL;
-    return nullptr;
-  }
+std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
+                                         const StdHandles& handles, int* error) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -106,7 +101,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   // The child writes its errno here when it cannot run the program; a successful exec closes it.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    if (error != nullptr) *error = errno;
+    *error = errno;
     return nullptr;
   }
   const pid_t parent = ::getpid();
@@ -114,7 +109,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   if (pid == 0) RunChild(parent, args.data(), handles, report[1]);
   ::close(report[1]);
   if (pid < 0) {
-    if (error != nullptr) *error = errno;
+    *error = errno;
     ::close(report[0]);
     return nullptr;
   }
@@ -129,7 +124,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (error != nullptr) *error = childError;
+    *error = childError;
     return nullptr;
   }
   return std::unique_ptr<Process>(new Process(pid));
@@ -156,12 +151,6 @@ void Process::ReapLocked(bool block) {
     m_reaped = true;
     m_exitCode = 128 + SIGKILL;
   }
-}
-
-int Process::GetExitCode() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  return m_exitCode;
 }
 
 int Process::WaitForExit() {
@@ -209,35 +198,14 @@ int Process::WaitForExitFor(std::chrono::milliseconds limit) {
   }
 }
 
-bool Process::RequestEnd() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
+void Process::SendEndLocked(bool force) {
   // Not reaped: the group still holds our child (at worst a zombie), so its id is not reused.
-  ::kill(-m_pid, SIGTERM);
-  ::kill(m_pid, SIGTERM);  // in case the child left its group
-  return true;
+  const int sig = force ? SIGKILL : SIGTERM;
+  ::kill(-m_pid, sig);
+  ::kill(m_pid, sig);  // in case the child left its group
 }
 
-bool Process::Terminate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  ::kill(-m_pid, SIGKILL);
-  ::kill(m_pid, SIGKILL);
-  return true;
-}
-
-int Process::End(std::chrono::milliseconds grace) {
-  RequestEnd();
-  if (WaitForExitFor(grace) == kStillActive) Terminate();
-  return WaitForExit();
-}
-
-std::chrono::nanoseconds Process::CpuTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return std::chrono::nanoseconds(-1);
+std::chrono::nanoseconds Process::CpuTimeLocked() {
   clockid_t clock;
   timespec ts{};
   if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) {

@@ -26,6 +26,7 @@
 
 #include "kernel/process.h"
 #include "kernel/text_conv.h"
+#include "kernel/wait_limit_win32.h"
 
 namespace kernel {
 
@@ -105,13 +106,8 @@ HANDLE InheritableHandleOf(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
-                                        const StdHandles& handles, int* error) {
-  if (error != nullptr) *error = 0;
-  if (argv.empty()) {
-    if (error != nullptr) *error = EINVAL;
-    return nullptr;
-  }
+std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
+                                         const StdHandles& handles, int* error) {
   std::wstring commandLine;
   for (const std::string& arg : argv) AppendArgument(commandLine, NarrowToWide(arg));
   const std::wstring program = NarrowToWide(argv[0]);
@@ -165,7 +161,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
   if (info.lpAttributeList != nullptr) ::DeleteProcThreadAttributeList(attributes);
   if (nul != nullptr) ::CloseHandle(nul);
   if (!started) {
-    if (error != nullptr) *error = ErrnoOf(lastError);
+    *error = ErrnoOf(lastError);
     return nullptr;
   }
   HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
@@ -181,7 +177,7 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv,
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     if (job != nullptr) ::CloseHandle(job);
-    if (error != nullptr) *error = ErrnoOf(jobError);
+    *error = ErrnoOf(jobError);
     return nullptr;
   }
   ::ResumeThread(pi.hThread);
@@ -213,12 +209,6 @@ void Process::ReapLocked(bool block) {
   }
 }
 
-int Process::GetExitCode() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  return m_exitCode;
-}
-
 int Process::WaitForExit() {
   // The handle lives as long as this object, so the wait needs no lock.
   ::WaitForSingleObject(Native(m_handle), INFINITE);
@@ -228,42 +218,18 @@ int Process::WaitForExit() {
 }
 
 int Process::WaitForExitFor(std::chrono::milliseconds limit) {
-  const auto ms = limit.count() < 0 ? 0 : limit.count();
   // The handle lives as long as this object, so the wait needs no lock.
-  ::WaitForSingleObject(Native(m_handle), ms >= static_cast<long long>(INFINITE)
-                                              ? INFINITE - 1
-                                              : static_cast<DWORD>(ms));
+  ::WaitForSingleObject(Native(m_handle), WaitLimit(limit));
   return GetExitCode();
 }
 
-bool Process::RequestEnd() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  ::TerminateJobObject(Native(m_job), 128 + 15);
-  return true;
+void Process::SendEndLocked(bool force) {
+  // Both end the job at once (see above); the exit codes are the ones SIGKILL and SIGTERM give on
+  // POSIX (128 + 9, 128 + 15), so that both platforms report them alike.
+  ::TerminateJobObject(Native(m_job), force ? 128 + 9 : 128 + 15);
 }
 
-bool Process::Terminate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return false;
-  // The exit code a forced end has on POSIX (128 + SIGKILL), so that both platforms report it
-  // alike.
-  ::TerminateJobObject(Native(m_job), 128 + 9);
-  return true;
-}
-
-int Process::End(std::chrono::milliseconds grace) {
-  RequestEnd();
-  if (WaitForExitFor(grace) == kStillActive) Terminate();
-  return WaitForExit();
-}
-
-std::chrono::nanoseconds Process::CpuTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  ReapLocked(false);
-  if (m_reaped) return std::chrono::nanoseconds(-1);
+std::chrono::nanoseconds Process::CpuTimeLocked() {
   FILETIME created{}, exited{}, kernelTime{}, userTime{};
   if (!::GetProcessTimes(Native(m_handle), &created, &exited, &kernelTime, &userTime)) {
     return std::chrono::nanoseconds(-1);

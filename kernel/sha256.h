@@ -24,6 +24,11 @@ class Sha256 {
   std::string HexDigest();
 
  private:
+  static constexpr std::size_t kDigestBytes = 32;
+  // The platform's part of Update and HexDigest: false when the digest service fails.
+  bool Feed(const void* data, std::size_t size);
+  bool Finish(unsigned char (&digest)[kDigestBytes]);
+
   struct State;  // the platform's digest context
   State* m_pState = nullptr;
   bool m_bFailed = false;

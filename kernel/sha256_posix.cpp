@@ -1,25 +1,11 @@
 // POSIX: SHA-256 through OpenSSL's libcrypto (its EVP digest interface).
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "kernel/sha256.h"
 
 namespace kernel {
-
-namespace {
-
-// Lower-case hexadecimal text of size bytes.
-std::string HexText(const unsigned char* bytes, std::size_t size) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-  }
-  return text;
-}
-
-}  // namespace
 
 struct Sha256::State {
   EVP_MD_CTX* ctx = nullptr;
@@ -35,22 +21,18 @@ Sha256::~Sha256() {
   delete m_pState;
 }
 
-void Sha256::Update(const void* data, std::size_t size) {
-  if (m_bFailed || !m_strDigest.empty() || size == 0) return;
-  if (EVP_DigestUpdate(m_pState->ctx, data, size) != 1) m_bFailed = true;
+bool Sha256::Feed(const void* data, std::size_t size) {
+  return EVP_DigestUpdate(m_pState->ctx, data, size) == 1;
 }
 
-std::string Sha256::HexDigest() {
-  if (m_bFailed) return {};
-  if (!m_strDigest.empty()) return m_strDigest;
-  unsigned char digest[EVP_MAX_MD_SIZE];
+bool Sha256::Finish(unsigned char (&digest)[kDigestBytes]) {
+  unsigned char full[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(m_pState->ctx, digest, &length) != 1) {
-    m_bFailed = true;
-    return {};
+  if (EVP_DigestFinal_ex(m_pState->ctx, full, &length) != 1 || length != kDigestBytes) {
+    return false;
   }
-  m_strDigest = HexText(digest, length);
-  return m_strDigest;
+  std::copy(full, full + kDigestBytes, digest);
+  return true;
 }
 
 }  // namespace kernel

@@ -13,18 +13,6 @@ namespace kernel {
 
 namespace {
 
-// Lower-case hexadecimal text of size bytes.
-std::string HexText(const unsigned char* bytes, std::size_t size) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-  }
-  return text;
-}
-
 bool Succeeded(NTSTATUS status) {
   return status >= 0;
 }
@@ -59,31 +47,22 @@ Sha256::~Sha256() {
   delete m_pState;
 }
 
-void Sha256::Update(const void* data, std::size_t size) {
-  if (m_bFailed || !m_strDigest.empty()) return;
+bool Sha256::Feed(const void* data, std::size_t size) {
   // BCryptHashData takes at most a ULONG of bytes at a time.
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
     if (!Succeeded(::BCryptHashData(m_pState->hash, const_cast<PUCHAR>(bytes), piece, 0))) {
-      m_bFailed = true;
-      return;
+      return false;
     }
     bytes += piece;
     size -= piece;
   }
+  return true;
 }
 
-std::string Sha256::HexDigest() {
-  if (m_bFailed) return {};
-  if (!m_strDigest.empty()) return m_strDigest;
-  unsigned char digest[32];
-  if (!Succeeded(::BCryptFinishHash(m_pState->hash, digest, sizeof digest, 0))) {
-    m_bFailed = true;
-    return {};
-  }
-  m_strDigest = HexText(digest, sizeof digest);
-  return m_strDigest;
+bool Sha256::Finish(unsigned char (&digest)[kDigestBytes]) {
+  return Succeeded(::BCryptFinishHash(m_pState->hash, digest, sizeof digest, 0));
 }
 
 }  // namespace kernel

@@ -1,12 +1,13 @@
 // Stop signals on sigaction and a self-pipe. The handler only stores a number, writes one byte and
-// (on the second request) calls _exit, all async-signal-safe.
-#include "kernel/stop_signals.h"
-
+// (on the second request) ends the process, all async-signal-safe.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
+
+#include "kernel/stop_signals.h"
+#include "kernel/stop_signals_backend.h"
 
 namespace kernel {
 
@@ -14,18 +15,12 @@ const char kStopRequestsHelp[] = "Ctrl-C, SIGTERM or SIGHUP stop it with 128 + t
 
 static_assert(kSignalHangUp == SIGHUP);
 
+using namespace stop_signals_backend;
+
 namespace {
 
-std::atomic<int> g_nFirstSignal{0};  // the first request's signal number; 0 for none
-int g_fdSignalRead = -1;             // the self-pipe; set once, before any handler is installed
-int g_fdSignalWrite = -1;
-
 extern "C" void OnStopSignal(int sig) {
-  int expected = 0;
-  if (!g_nFirstSignal.compare_exchange_strong(expected, sig)) {
-    // A second request: end now. Our children are tied to our end and go with us.
-    ::_exit(128 + sig);
-  }
+  RecordStopRequest(sig);
   const int saved = errno;
   const char byte = 1;
   if (::write(g_fdSignalWrite, &byte, 1) < 0) {
@@ -52,21 +47,11 @@ bool InstallStopSignals(std::initializer_list<int> which) {
   return ok;
 }
 
-int StopSignalReceived() {
-  return g_nFirstSignal.load();
-}
-
-int StopSignalDescriptor() {
-  return g_fdSignalRead;
-}
-
-void ResetStopSignals() {
-  if (g_fdSignalRead >= 0) {
-    char buffer[64];
-    while (::read(g_fdSignalRead, buffer, sizeof buffer) > 0) {
-    }
+void stop_signals_backend::DrainStopPipe(int readFd) {
+  // The pipe does not block: the reads end when it is empty.
+  char buffer[64];
+  while (::read(readFd, buffer, sizeof buffer) > 0) {
   }
-  g_nFirstSignal = 0;
 }
 
 }  // namespace kernel

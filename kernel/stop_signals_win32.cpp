@@ -13,17 +13,17 @@
 #include <cstdlib>
 
 #include "kernel/stop_signals.h"
+#include "kernel/stop_signals_backend.h"
 
 namespace kernel {
+
+using namespace stop_signals_backend;
 
 const char kStopRequestsHelp[] = "Ctrl-C or Ctrl-Break stop it with 130";
 
 namespace {
 
-std::atomic<int> g_nFirstSignal{0};  // the first request's signal number; 0 for none
 std::atomic<unsigned> g_uWanted{0};  // bit n set: requests reported as signal n are caught
-int g_fdSignalRead = -1;             // the pipe; set once, before the routine is installed
-int g_fdSignalWrite = -1;
 
 int SignalOf(DWORD event) {
   switch (event) {
@@ -43,11 +43,7 @@ int SignalOf(DWORD event) {
 BOOL WINAPI OnConsoleControl(DWORD event) {
   const int sig = SignalOf(event);
   if (sig == 0 || (g_uWanted.load() & (1u << sig)) == 0) return FALSE;  // the default: end now
-  int expected = 0;
-  if (!g_nFirstSignal.compare_exchange_strong(expected, sig)) {
-    // A second request: end now. The children are in our job objects and end with us.
-    ::_exit(128 + sig);
-  }
+  RecordStopRequest(sig);
   const char byte = 1;
   if (::_write(g_fdSignalWrite, &byte, 1) < 0) {
     // The pipe is full of earlier bytes; one is enough to wake the watcher.
@@ -82,28 +78,14 @@ bool InstallStopSignals(std::initializer_list<int> which) {
   return ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE) != 0 && ok;
 }
 
-int StopSignalReceived() {
-  return g_nFirstSignal.load();
-}
-
-int StopSignalDescriptor() {
-  return g_fdSignalRead;
-}
-
-void ResetStopSignals() {
-  if (g_fdSignalRead >= 0) {
-    // Read only what is there: a read from an empty pipe would wait.
-    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(g_fdSignalRead));
-    DWORD available = 0;
-    char buffer[64];
-    while (::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-      if (::_read(g_fdSignalRead, buffer, available < sizeof buffer ? available : sizeof buffer) <=
-          0) {
-        break;
-      }
-    }
+void stop_signals_backend::DrainStopPipe(int readFd) {
+  // Read only what is there: a read from an empty pipe would wait.
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(readFd));
+  DWORD available = 0;
+  char buffer[64];
+  while (::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    if (::_read(readFd, buffer, available < sizeof buffer ? available : sizeof buffer) <= 0) break;
   }
-  g_nFirstSignal = 0;
 }
 
 }  // namespace kernel

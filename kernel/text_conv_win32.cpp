@@ -12,21 +12,20 @@
 #include <cstdint>
 
 #include "kernel/text_conv.h"
+#include "kernel/text_conv_backend.h"
 
 namespace kernel {
 
-namespace {
+using text_conv_backend::IsEscapedByte;
+using text_conv_backend::kEscapeBase;
 
-constexpr wchar_t kEscapeBase = 0xDC00;
+namespace {
 
 bool IsHighSurrogate(wchar_t c) {
   return c >= 0xD800 && c <= 0xDBFF;
 }
 bool IsLowSurrogate(wchar_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
-}
-bool IsEscapedByte(wchar_t c) {
-  return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
 }
 
 // Appends the UTF-8 form of a stretch that holds no carried byte; false when it holds a lone
@@ -46,9 +45,12 @@ bool EncodeRun(std::wstring_view wide, bool replace, std::string& out) {
   return true;
 }
 
+}  // namespace
+
 // The stretches between carried bytes go to EncodeRun; each carried byte becomes that byte, or
-// U+FFFD with replace set.
-bool Encode(std::wstring_view wide, bool replace, std::string& out) {
+// U+FFFD with replace set. A carried value right after a high surrogate is the second half of a
+// pair, not a carried byte.
+bool text_conv_backend::EncodeUtf8(std::wstring_view wide, bool replace, std::string& out) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < wide.size(); ++i) {
     const bool paired = i > 0 && IsHighSurrogate(wide[i - 1]);
@@ -64,28 +66,7 @@ bool Encode(std::wstring_view wide, bool replace, std::string& out) {
   return EncodeRun(wide.substr(start), replace, out);
 }
 
-// The length of the valid UTF-8 sequence at p[i], or 0 when the byte there starts none.
-std::size_t ValidSequenceAt(const unsigned char* p, std::size_t i, std::size_t n) {
-  const unsigned char b = p[i];
-  if (b < 0x80) return 1;
-  std::size_t len = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, cp = b & 0x1F, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, cp = b & 0x0F, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, cp = b & 0x07, min = 0x10000;
-  }
-  if (len == 0 || i + len > n) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[i + k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i + k] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
+namespace {
 
 // Appends the UTF-16 form of valid UTF-8.
 void DecodeRun(std::string_view narrow, std::wstring& out) {
@@ -99,17 +80,6 @@ void DecodeRun(std::string_view narrow, std::wstring& out) {
 }
 
 }  // namespace
-
-std::optional<std::string> WideToNarrow(std::wstring_view wide) {
-  std::string out;
-  if (!Encode(wide, false, out)) return std::nullopt;
-  return out;
-}
-
-std::string WideToNarrowLossy(std::wstring_view wide) {
-  std::string out;
-  return Encode(wide, true, out) ? out : std::string();
-}
 
 std::wstring NarrowToWide(std::string_view narrow) {
   if (narrow.empty() || narrow.size() > INT_MAX) return std::wstring();
@@ -130,7 +100,8 @@ std::wstring NarrowToWide(std::string_view narrow) {
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < size) {
-    const std::size_t len = ValidSequenceAt(p, i, size);
+    std::uint32_t value = 0;
+    const std::size_t len = text_conv_backend::Utf8SequenceAt(p, i, size, &value);
     if (len > 0) {
       i += len;
       continue;

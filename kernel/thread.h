@@ -45,7 +45,16 @@ class Thread {
  private:
   Thread(std::string name, std::function<void()> body)
       : m_name(std::move(name)), m_body(std::move(body)) {}
+  // What the new thread runs: names itself, runs the body, and marks the body as ended (also
+  // when a cancellation unwinds it).
   static void* Trampoline(void* self);
+  // The platform's part of Start: starts the thread running Trampoline(this) and keeps its handle
+  // in m_thread. False when the system refuses.
+  bool Launch();
+  // The platform's part of Trampoline: gives the calling thread its name.
+  static void NameCurrentThread(const std::string& name);
+  // Sets m_ended and wakes whoever waits for it.
+  void MarkEnded();
 
   const std::string m_name;
   std::function<void()> m_body;  // read only by the thread itself

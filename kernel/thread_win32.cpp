@@ -5,6 +5,7 @@
 
 #include "kernel/text_conv.h"
 #include "kernel/thread.h"
+#include "kernel/wait_limit_win32.h"
 
 namespace kernel {
 
@@ -14,65 +15,29 @@ HANDLE Native(std::uintptr_t thread) {
   return reinterpret_cast<HANDLE>(thread);
 }
 
-DWORD Milliseconds(std::chrono::milliseconds limit) {
-  if (limit.count() <= 0) return 0;
-  if (limit.count() >= static_cast<long long>(INFINITE)) return INFINITE - 1;
-  return static_cast<DWORD>(limit.count());
-}
-
-// SetThreadDescription exists from Windows 10 1607 on; older systems keep the thread unnamed.
-void NameThisThread(const std::string& name) {
-  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-  if (kernel32 == nullptr) return;
-  auto set = reinterpret_cast<SetDescription>(
-      reinterpret_cast<void*>(::GetProcAddress(kernel32, "SetThreadDescription")));
-  if (set != nullptr) set(::GetCurrentThread(), NarrowToWide(name).c_str());
-}
-
-// Marks the thread as ended when its body returns.
-struct EndMarker {
-  std::mutex& mutex;
-  std::condition_variable& cv;
-  std::atomic<bool>& ended;
-  ~EndMarker() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ended.store(true);
-    }
-    cv.notify_all();
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Thread> Thread::Start(const std::string& name, std::function<void()> body) {
-  std::unique_ptr<Thread> t(new Thread(name.substr(0, 15), std::move(body)));
+bool Thread::Launch() {
   // A lambda inside a member may call the private trampoline; on x86-64 it has the thread
   // procedure's calling convention.
   LPTHREAD_START_ROUTINE proc = [](LPVOID self) -> DWORD {
     Thread::Trampoline(self);
     return 0;
   };
-  HANDLE h = ::CreateThread(nullptr, 0, proc, t.get(), 0, nullptr);
-  if (h == nullptr) {
-    t->m_joined = true;  // nothing to join
-    return nullptr;
-  }
-  t->m_thread = reinterpret_cast<std::uintptr_t>(h);
-  return t;
+  HANDLE h = ::CreateThread(nullptr, 0, proc, this, 0, nullptr);
+  if (h == nullptr) return false;
+  m_thread = reinterpret_cast<std::uintptr_t>(h);
+  return true;
 }
 
-void* Thread::Trampoline(void* self) {
-  auto* t = static_cast<Thread*>(self);
-  NameThisThread(t->m_name);
-  EndMarker marker{t->m_mutex, t->m_cv, t->m_ended};
-  t->m_body();
-  return nullptr;
-}
-
-Thread::~Thread() {
-  Join();
+// SetThreadDescription exists from Windows 10 1607 on; older systems keep the thread unnamed.
+void Thread::NameCurrentThread(const std::string& name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+  if (kernel32 == nullptr) return;
+  auto set = reinterpret_cast<SetDescription>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel32, "SetThreadDescription")));
+  if (set != nullptr) set(::GetCurrentThread(), NarrowToWide(name).c_str());
 }
 
 void Thread::Join() {
@@ -84,7 +49,7 @@ void Thread::Join() {
 
 bool Thread::TimedJoin(std::chrono::milliseconds limit) {
   if (m_joined) return true;
-  if (::WaitForSingleObject(Native(m_thread), Milliseconds(limit)) != WAIT_OBJECT_0) return false;
+  if (::WaitForSingleObject(Native(m_thread), WaitLimit(limit)) != WAIT_OBJECT_0) return false;
   ::CloseHandle(Native(m_thread));
   m_joined = true;
   return true;
@@ -95,15 +60,7 @@ void Thread::Terminate() {
   ::TerminateThread(Native(m_thread), 1);
   Join();
   // The body never returned, so its end marker never ran.
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_ended.store(true);
-  }
-  m_cv.notify_all();
-}
-
-bool Thread::HasEnded() const {
-  return m_ended.load();
+  MarkEnded();
 }
 
 }  // namespace kernel

@@ -1,12 +1,12 @@
 #include "recording/TQVFileReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "kernel/file_status.h"
 
 // Frame heads are read straight into their packed structures.
 static_assert(std::endian::native == std::endian::little);
@@ -26,9 +26,12 @@ bool MagicIs(const char (&magic)[32], const char* text) {
 // The size of the file behind stream, or -1 when it is not a regular file and so has no size
 // that could bound a record.
 std::int64_t FileSize(FILE* stream) {
-  struct stat st {};
-  if (::fstat(::fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return st.st_size;
+  kernel::FileStatus status;
+  if (!kernel::GetDescriptorStatus(::fileno(stream), &status) ||
+      status.kind != kernel::FileKind::kRegular) {
+    return -1;
+  }
+  return status.size;
 }
 
 }  // namespace

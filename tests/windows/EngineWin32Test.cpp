@@ -9,6 +9,7 @@
 
 #include "../conversion/FakeHost.h"
 #include "WinTestSupport.h"
+#include "conversion/BatchReport.h"
 #include "conversion/ConversionContext.h"
 #include "conversion/ConverterCommand.h"
 #include "conversion/OutputName.h"
@@ -150,6 +151,35 @@ TEST_F(WindowsEngineTest, BatchRunsBothRoutesWithCjkNamesAndReportsAFailure) {
     const std::wstring begin = L"转码任务[" + std::wstring(name) + L"]开始...";
     EXPECT_NE(std::find(logs.begin(), logs.end(), begin), logs.end());
   }
+}
+
+// A report named by a Windows path: backslashes (or forward slashes) and a CJK name. Its temporary
+// file goes beside it and is gone afterwards.
+TEST(BatchReportWin32, SavesToBackslashAndSlashPaths) {
+  wintest::TempDir dir;
+  std::filesystem::create_directories(dir.path() / L"案件 一");
+  BatchReportRow row;
+  row.recording = (dir.path() / L"案件 一" / L"摄像机.tqv").wstring();
+  row.status = L"√";
+  const std::wstring backslashed = dir.path().wstring() + L"\\案件 一\\报告.csv";
+  const std::wstring slashed = dir.path().wstring() + L"/案件 一/报告.json";
+  for (const std::wstring& path : {backslashed, slashed}) {
+    std::string error;
+    EXPECT_TRUE(CBatchReport::Save(path, {row}, &error)) << error;
+  }
+  EXPECT_NE(wintest::ReadFile(dir.path() / L"案件 一" / L"报告.csv").find("摄像机.tqv"),
+            std::string::npos);
+  EXPECT_NE(wintest::ReadFile(dir.path() / L"案件 一" / L"报告.json").find("摄像机.tqv"),
+            std::string::npos);
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / L"案件 一")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "a temporary report was left behind";
+  // The format comes from the file name, not from a dot in a folder's name.
+  EXPECT_EQ(CBatchReport::FormatOf(L"C:\\cases.csv\\report"), CBatchReport::Format::kUnknown);
+  EXPECT_EQ(CBatchReport::FormatOf(L"C:\\cases\\R.CSV"), CBatchReport::Format::kCsv);
 }
 
 TEST_F(WindowsEngineTest, MissingConvertersLaunchNothing) {

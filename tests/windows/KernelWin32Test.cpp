@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 
 #include "SparseRecording.h"
@@ -19,6 +20,7 @@
 #include "kernel/file_kind.h"
 #include "kernel/file_move.h"
 #include "kernel/file_read.h"
+#include "kernel/file_status.h"
 #include "kernel/local_time.h"
 #include "kernel/memory_status.h"
 #include "kernel/ole_string.h"
@@ -349,6 +351,31 @@ TEST(Files, MoveReplacesAndKindsAreTold) {
   EXPECT_EQ(kind, kernel::FileKind::kFolder);
   EXPECT_EQ(kernel::OpenRegularFileForReading("NUL", &kind), -1);
   EXPECT_EQ(kind, kernel::FileKind::kOther);
+}
+
+TEST(Files, StatusOfCjkNamesDevicesAndBackslashPaths) {
+  wintest::TempDir dir;
+  const auto file = dir.path() / L"录像 一.tqv";
+  wintest::WriteFile(file, "12345");
+  kernel::FileStatus status;
+  ASSERT_TRUE(kernel::GetPathStatus(wintest::Utf8(file), &status));
+  EXPECT_EQ(status.kind, kernel::FileKind::kRegular);
+  EXPECT_EQ(status.size, 5);
+  // Split and joined again in this platform's syntax, it names the same file.
+  const std::string joined = kernel::JoinPath(kernel::FolderOf(wintest::Utf8(file)),
+                                              kernel::FileNameOf(wintest::Utf8(file)));
+  EXPECT_EQ(joined, wintest::Utf8(file));
+  EXPECT_EQ(kernel::FileNameOf(joined), "录像 一.tqv");
+  ASSERT_TRUE(kernel::GetPathStatus(kernel::FolderOf(joined), &status));
+  EXPECT_EQ(status.kind, kernel::FileKind::kFolder);
+  // A device is told by its name, never opened.
+  ASSERT_TRUE(kernel::GetPathStatus("NUL", &status));
+  EXPECT_EQ(status.kind, kernel::FileKind::kOther);
+  int error = 0;
+  EXPECT_FALSE(kernel::GetPathStatus(wintest::Utf8(dir.path() / L"无.tqv"), &status, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(kernel::FolderOf(std::string("C:\\cases\\r.csv")), "C:\\cases\\");
+  EXPECT_EQ(kernel::JoinPath(std::string("C:\\cases"), std::string("r.csv")), "C:\\cases\\r.csv");
 }
 
 TEST(Path, ProgramsEndInExeAndPathsBecomeAbsolute) {

@@ -82,6 +82,34 @@ for name in "${!source[@]}"; do
   done
 done
 
+# Windows paths with backslashes: wine shows the Linux file system as drive Z:. A report named by
+# a backslash path with a CJK file name, from another folder...
+winrec="Z:${rec//\//\\}"
+rm -f "$rec"/*.avi
+status=0
+(cd "$work" && "$wine" "$bin/recmorph.exe" --batch --report "$winrec\\报告.csv" \
+  "录像 文件夹/h264_v1.tqv") >"$work/out.txt" 2>"$work/err.txt" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "backslash report path: exit status $status, expected 0"
+grep -qxF "h264_v1.tqv	√" <<<"$out" || fail "backslash report path: h264_v1.tqv not converted"
+[ -s "$rec/h264_v1.avi" ] || fail "backslash report path: missing h264_v1.avi"
+[ -s "$rec/报告.csv" ] || fail "backslash report path: no report $rec/报告.csv"
+grep -qF "h264_v1.tqv" "$rec/报告.csv" || fail "backslash report path: the report lacks its row"
+ls "$rec"/.报告.csv.*.tmp >/dev/null 2>&1 && fail "backslash report path: a temporary report was left"
+# ...and recordings named by backslash paths (both routes), the report beside them.
+status=0
+(cd "$work" && "$wine" "$bin/recmorph.exe" --batch --report "$winrec\\report 2.json" \
+  "$winrec\\摄像机 一号.tqv" "$winrec\\监控 3.tqv") >"$work/out.txt" 2>"$work/err.txt" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "backslash recording paths: exit status $status, expected 0"
+for name in "摄像机 一号.tqv" "监控 3.tqv"; do
+  grep -qxF "$name	√" <<<"$out" || fail "backslash recording paths: $name not converted"
+  file=${avi[$name]% *}
+  [ -s "$rec/$file" ] || fail "backslash recording paths: missing $file"
+  hash=$(sha256sum "$rec/$file" | cut -d' ' -f1)
+  grep -q "$hash" "$rec/report 2.json" || fail "backslash recording paths: the report lacks $file"
+done
+
 # A usage error and a missing file keep their exit codes.
 status=0
 "$wine" "$bin/recmorph.exe" --batch >/dev/null 2>&1 || status=$?
@@ -106,4 +134,4 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
 grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
 grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; Ctrl-C stops the batch"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch"

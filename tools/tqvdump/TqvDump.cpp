@@ -5,8 +5,6 @@
 // bytes lie behind the point where the frame walk ended. The recording is read through the same
 // reader as the probe, so its trace lines appear as well. A file that does not open gets the
 // reader's line on standard error; the exit status is then 1 (2 for a wrong command line).
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <map>
 
 #include "kernel/console.h"
+#include "kernel/file_status.h"
 #include "recording/CodecProbe.h"
 #include "recording/TQVFileReader.h"
 
@@ -67,12 +66,12 @@ bool Dump(const char* path) {
   std::printf("  H.265 (probe): %s\n", probeSays ? "yes" : "no");
 
   // Bytes the walk never reached: a zero-length record, a broken record or a cut-off end.
-  struct stat st {};
-  if (::stat(path, &st) == 0) {
+  kernel::FileStatus status;
+  if (kernel::GetPathStatus(path, &status)) {
     const std::uint64_t head = version == 1 ? 256 : 224;
     const std::uint64_t frameHead = version == 1 ? 12 : 16;
     const std::uint64_t used = head + frames * frameHead + payloadBytes;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t size = static_cast<std::uint64_t>(status.size);
     std::printf("  bytes after the last frame: %" PRIu64 "%s\n", size > used ? size - used : 0,
                 size > used ? " (the frame walk ended early)" : "");
   }
