@@ -62,7 +62,7 @@ class CClipRemuxer {
   static constexpr std::size_t kEstimateFrames = 64;
   static constexpr std::size_t kEstimateBytes = 16u << 20;
   // A gap of stamps is filled with at most this many seconds of empty chunks, and all gaps
-  // together with at most this many empty chunks per frame of the recording.
+  // together with at most this many empty chunks per frame of the recording (plus one gap's).
   static constexpr int kMaxDropSeconds = 10;
   static constexpr int kMaxDropsPerFrame = 10;
 

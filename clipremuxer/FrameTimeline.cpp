@@ -49,7 +49,9 @@ bool CFrameTimeline::ReleaseOne() {
       std::int64_t drops =
           std::min(static_cast<std::int64_t>(std::min(missing, 1e15)), m_nMaxDropsPerGap);
       if (m_nMaxDropsPerFrame > 0) {
-        const std::int64_t budget = m_nMaxDropsPerFrame * (m_nReleased + 1) - m_nDropped;
+        // One gap's worth on top, so that a pause early in the recording is filled like any other.
+        const std::int64_t budget =
+            m_nMaxDropsPerFrame * (m_nReleased + 1) + m_nMaxDropsPerGap - m_nDropped;
         drops = std::max<std::int64_t>(0, std::min(drops, budget));
       }
       m_nDropped += drops;

@@ -7,8 +7,8 @@
 // compared with the highest one released before it. A gap of k frame spacings means k - 1 frames
 // were dropped; they become k - 1 skipped indices (the muxer writes empty chunks for them), at most
 // maxDropsPerGap for one gap so that a recorder's pause does not fill the file with empty chunks,
-// and, with SetMaxDropsPerFrame, at most that many per frame released for all gaps together, so
-// that many gaps cannot do it either.
+// and, with SetMaxDropsPerFrame, all gaps together at most that many per frame released plus one
+// gap's worth, so that many gaps cannot do it either.
 //
 // The window holds at most kWindow frames and, past that, kWindowBytes of payloads: frames far
 // larger than any picture leave early instead of piling up.
@@ -45,7 +45,7 @@ class CFrameTimeline {
   CFrameTimeline(double frameMs, std::int64_t maxDropsPerGap, Sink sink);
 
   // Bounds the skipped indices of all gaps together to perFrame for every frame released so far
-  // (counting the one after the gap); 0, the default, leaves them unbounded.
+  // (counting the one after the gap) plus maxDropsPerGap; 0, the default, leaves them unbounded.
   void SetMaxDropsPerFrame(std::int64_t perFrame) { m_nMaxDropsPerFrame = perFrame; }
 
   // Takes a frame in decode order; false when the sink refused one.

@@ -52,8 +52,8 @@ TEST(FrameRateCeiling, StampsFasterThanCamerasRecordFallBackToTheSteadyRate) {
   }
 }
 
-// The empty chunks of all gaps together stay within ten per frame released so far, however many
-// gaps there are; each gap keeps its own cap as well.
+// The empty chunks of all gaps together stay within ten per frame released so far (and one gap's
+// cap), however many gaps there are; each gap keeps its own cap as well.
 TEST(FillerBudget, GapsTogetherGetAtMostTenEmptyChunksPerFrame) {
   std::vector<std::int64_t> indices;
   CFrameTimeline timeline(40.0, 250, [&](TimedFrame&&, std::int64_t index) {
@@ -71,7 +71,7 @@ TEST(FillerBudget, GapsTogetherGetAtMostTenEmptyChunksPerFrame) {
   }
   ASSERT_TRUE(timeline.Drain());
   EXPECT_EQ(timeline.GetReleased(), 1000);
-  EXPECT_LE(timeline.GetDropped(), 10 * 1000);
+  EXPECT_LE(timeline.GetDropped(), 10 * 1000 + 250);
   // The budget is used, not left idle: close to the bound.
   EXPECT_GE(timeline.GetDropped(), 9 * 1000);
   ASSERT_EQ(indices.size(), 1000u);
@@ -133,7 +133,7 @@ TEST_F(BoundedOutput, ManyGapsAddAtMostTenEmptyChunksPerFrame) {
   EXPECT_EQ(probe.at("packets"), std::to_string(kFrames));
   const long long entries = std::stoll(probe.at("nb_frames"));
   EXPECT_GT(entries, kFrames);
-  EXPECT_LE(entries, 11LL * kFrames);
+  EXPECT_LE(entries, 11LL * kFrames + 250);
 }
 
 // A record that claims more than 256 MiB is no video frame: the conversion fails with that reason

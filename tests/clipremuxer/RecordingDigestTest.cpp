@@ -32,7 +32,8 @@ TEST_F(RecordingDigest, IsThatOfTheWholeFileAndComesFirst) {
     const std::string recording = Path("cam.tqv");
     ASSERT_TRUE(WriteTqvFile(recording, 2, Frames(payloads)));
     if (!c.tail.empty()) WriteFile(recording, ReadFile(recording) + c.tail);
-    const RunResult run = Run({CLIPREMUXER_EXE, "--hash-recording", recording, Path("a.avi")});
+    const RunResult run =
+        remuxtest::Run({CLIPREMUXER_EXE, "--hash-recording", recording, Path("a.avi")});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const std::vector<std::string> facts = FactLines(run.out);
     ASSERT_EQ(facts.size(), 3u) << run.out;
