@@ -17,10 +17,11 @@
 // line "转码任务[NAME]结束." on its standard output) and from "转码服务结束..." to the exit of the
 // process.
 //
-// Then the peak resident memory (max RSS, from wait4) of ClipRemuxer and of the codec probe (run
-// in a child of its own) on two hostile recordings: one with a 2 GiB record (a sparse file) and
-// one whose stamps run 2 ms apart with a 10 s jump after every second frame (14,000 frames), with
-// the size of ClipRemuxer's output for the latter.
+// Then ClipRemuxer on one recording (verified, with the SHA-256 of the recording and of the AVI)
+// against `cat` of it, the same way. Then the peak resident memory (max RSS, from wait4) of
+// ClipRemuxer and of the codec probe (run in a child of its own) on two hostile recordings: one
+// with a 2 GiB record (a sparse file) and one whose stamps run 2 ms apart with a 10 s jump after
+// every second frame (14,000 frames), with the size of ClipRemuxer's output for the latter.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -412,6 +413,37 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   RemoveAll(avis);
   RemoveAll(sides);
+
+  // One recording on its own: ClipRemuxer as the batch runs it, with the recording's SHA-256 as
+  // well, against cat.
+  const std::string single = dir + "/single.avi", copy = dir + "/single.copy";
+  std::vector<double> remux, plainCat;
+  for (int r = 0; r < runs; ++r) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool ours = (r + turn) % 2 == 0;
+      RemoveAll({single, copy});
+      ColdStart();
+      const double start = Now();
+      const Measure m = ours
+                            ? RunChild({CLIPREMUXER_EXE, "--hash-recording", recordings[0], single})
+                            : RunChild({"cat", recordings[0]}, copy);
+      ::sync();
+      if (m.status != 0) {
+        std::fprintf(stderr, "batch_bench: the single %s run failed\n", ours ? "remux" : "cat");
+        return 1;
+      }
+      (ours ? remux : plainCat).push_back(Now() - start);
+    }
+  }
+  RemoveAll({single, copy});
+  std::printf("one recording (%.1f MiB), medians of %d alternated runs, load average %s:\n",
+              static_cast<double>(fs::file_size(recordings[0])) / (1 << 20), runs,
+              LoadAverage().c_str());
+  std::printf("  ClipRemuxer, verified, both SHA-256s %7.3f s  %.2f x cat (goal <= 2)\n",
+              Median(remux), Median(remux) / Median(plainCat));
+  std::printf("  cat                                  %7.3f s\n", Median(plainCat));
+  std::fflush(stdout);
+
   if (memory) MemoryFigures(dir, key);
   return 0;
 }
