@@ -79,6 +79,12 @@ void StandInMain(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--verify") {
     std::string answer;
     std::getline(std::ifstream(dir + "/" + BaseName(argv[2]) + ".verify"), answer);
+    if (answer == "hang") {
+      // A read-back that never ends; its process id goes to verify.pid (renamed into place).
+      std::ofstream(dir + "/verify.pid.part") << ::getpid() << "\n";
+      std::rename((dir + "/verify.pid.part").c_str(), (dir + "/verify.pid").c_str());
+      for (;;) ::pause();
+    }
     if (answer.empty()) {
       answer = "OK STUB 0x0, " + std::string(argc >= 5 ? argv[4] : "0") +
                " frames, 0.000 s, 0 bytes, sha256 " + std::string(64, '0');
