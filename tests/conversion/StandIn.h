@@ -22,7 +22,7 @@
 //                      one before "-y" for ffmpeg)
 // ClipRemuxer --verify AVI --frames N (the check of ffmpeg's AVI) is not logged; it answers the
 // first line of $RECMORPH_STANDIN_DIR/<AVI file name>.verify, or else a sound file of N frames. A
-// first line "hang" makes it write its process id to $RECMORPH_STANDIN_DIR/verify.pid and never end.
+// first line "hang" makes it write its process id to $RECMORPH_STANDIN_DIR/verify.pid and hang.
 #pragma once
 
 // True when argv[0] names a stand-in; StandInMain then never returns.
