@@ -131,8 +131,7 @@ void CConversionContext::WatchdogPause() {
     return;
   }
   std::unique_lock<std::mutex> lock(m_csWake);
-  m_cvWake.wait_for(lock, m_timing.watchdogPeriod,
-                    [this] { return m_converter.StopRequested() && m_bStopMonitors.load() != 0; });
+  m_cvWake.wait_for(lock, m_timing.watchdogPeriod, [this] { return m_bStopMonitors.load() != 0; });
 }
 
 void CConversionContext::StopMonitorsAtBatchEnd() {
@@ -140,8 +139,9 @@ void CConversionContext::StopMonitorsAtBatchEnd() {
     std::lock_guard<std::mutex> lock(m_csWake);
     m_bStopMonitors = 1;
   }
-  // After a stop the watchdog need not finish its pass before the batch can end.
-  if (m_converter.StopRequested()) m_cvWake.notify_all();
+  // Once the last row has ended (or the batch was stopped) the watchdog has nothing left to wait
+  // for: it wakes now for its last pass, so that the batch's end does not wait out a pass.
+  m_cvWake.notify_all();
 }
 
 void CConversionContext::StopMonitorThread(std::unique_ptr<kernel::Thread>& thread) {

@@ -126,11 +126,12 @@ class CConversionContext : public CProbeTarget {
   // with g_bConverting 1. Watchdog thread.
   void EndStalledConverter();
 
-  // The watchdog's sleep at the start of a pass. After a stop request it ends as soon as the
-  // worker has set the monitors' stop flag (when the timing asks for that), so that the batch
-  // need not wait for the rest of a pass; otherwise it lasts the whole period. Watchdog thread.
+  // The watchdog's sleep at the start of a pass. It ends as soon as the worker has set the
+  // monitors' stop flag at the batch's end, stopped or not (when the timing asks for that), so
+  // that the batch need not wait for the rest of a pass; otherwise it lasts the whole period.
+  // Watchdog thread.
   void WatchdogPause();
-  // Batch end: sets m_bStopMonitors and, after a stop request, wakes the watchdog. Worker thread.
+  // Batch end: sets m_bStopMonitors and wakes the watchdog. Worker thread.
   void StopMonitorsAtBatchEnd();
 
   // The monitor-thread stop rule: waits up to the stop limit for the thread, stops it by force
@@ -181,8 +182,8 @@ class CConversionContext : public CProbeTarget {
   // The stop request of the batch and the converter child being run (RunningConverter.h): its
   // stop lock orders a stop against a launch.
   CRunningConverter m_converter;
-  std::mutex m_csWake;               // orders RequestStop's wake-up against WatchdogPause
-  std::condition_variable m_cvWake;  // notified at batch end after a stop request
+  std::mutex m_csWake;               // orders the batch end's wake-up against WatchdogPause
+  std::condition_variable m_cvWake;  // notified at batch end
 
   // Stall check. The reader counts the bytes it takes from the pipe; the watchdog compares, for the
   // conversion numbered m_nConversion, the child's processor time, that count and the output's
