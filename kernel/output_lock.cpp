@@ -1,6 +1,7 @@
 // What an output lock does alike on every platform: the lock file's name, taking and releasing
 // the lock, and recognising a converter's temporary file names.
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "kernel/output_lock.h"
@@ -18,9 +19,24 @@ constexpr std::size_t kRandomPart = 6;
 }  // namespace
 
 std::string OutputLock::LockPathFor(const std::string& outputPath) {
+  static constexpr char kSuffix[] = ".recmorph-lock";
+  std::string shown = FileNameOf(outputPath);
+  const std::size_t extra = 1 + sizeof kSuffix - 1;
+  if (shown.size() + extra > kMaxNameBytes) {
+    // Shortened at a character boundary and marked with a digest of the whole name (FNV-1a), so
+    // that one output always has the same lock file and two long names keep theirs apart.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char b : shown) hash = (hash ^ b) * 16777619u;
+    char digest[10];
+    std::snprintf(digest, sizeof digest, "~%08x", hash);
+    std::size_t cut = kMaxNameBytes - extra - (sizeof digest - 1);
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+    shown += digest;
+  }
   std::string name = ".";
-  name += FileNameOf(outputPath);
-  name += ".recmorph-lock";
+  name += shown;
+  name += kSuffix;
   return JoinPath(FolderOf(outputPath), name);
 }
 

@@ -38,7 +38,8 @@ class OutputLock {
   OutputLock(const OutputLock&) = delete;
   OutputLock& operator=(const OutputLock&) = delete;
 
-  // The lock file's path for outputPath.
+  // The lock file's path for outputPath: ".NAME.recmorph-lock" in the output's folder, where a
+  // NAME too long for that is shortened and marked with a digest of the whole name.
   static std::string LockPathFor(const std::string& outputPath);
 
  private:

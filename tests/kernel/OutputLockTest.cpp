@@ -109,6 +109,22 @@ TEST_F(OutputLockTest, AKilledHolderFreesTheLock) {
   EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kTaken);
 }
 
+TEST_F(OutputLockTest, ALongOutputNameHasALockOfItsOwn) {
+  // 80 three-byte characters: the lock file's name would not fit unshortened.
+  std::string stem;
+  for (int i = 0; i < 80; ++i) stem += "录";
+  const std::string a = m_folder + "/" + stem + "一.avi";
+  const std::string b = m_folder + "/" + stem + "二.avi";
+  kernel::OutputLock::Outcome outcome = kernel::OutputLock::Outcome::kFailed;
+  auto lockA = kernel::OutputLock::Take(a, &outcome);
+  EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kTaken);
+  auto lockB = kernel::OutputLock::Take(b, &outcome);
+  EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kTaken);
+  EXPECT_EQ(kernel::OutputLock::Take(a, &outcome), nullptr);
+  EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kHeld);
+  EXPECT_LE(kernel::OutputLock::LockPathFor(a).size() - m_folder.size() - 1, 255u);
+}
+
 TEST_F(OutputLockTest, AFolderNobodyMayWriteToGivesNoLock) {
   kernel::OutputLock::Outcome outcome = kernel::OutputLock::Outcome::kTaken;
   EXPECT_EQ(kernel::OutputLock::Take(m_folder + "/missing/x.avi", &outcome), nullptr);
