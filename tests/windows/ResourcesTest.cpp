@@ -327,8 +327,8 @@ TEST_P(ProgramManifest, DpiAwarenessLongPathsAndCodePageAsTheSystemReadsThem) {
     wchar_t value[64] = {};
     SIZE_T written = 0;
     EXPECT_TRUE(::QueryActCtxSettingsW(0, context, c.nameSpace, c.name, value, 64, &written))
-        << wintest::Utf8(c.name) << ": error " << ::GetLastError();
-    EXPECT_STREQ(value, c.value) << wintest::Utf8(c.name);
+        << testsupport::Utf8Of(c.name) << ": error " << ::GetLastError();
+    EXPECT_STREQ(value, c.value) << testsupport::Utf8Of(c.name);
   }
   ::ReleaseActCtx(context);
 }
