@@ -15,7 +15,6 @@
 // happens under the mutex, so no signal can ever go to a pid that has been reaped and possibly
 // reused. A wait with a limit polls a pidfd, which wakes at the child's end.
 #include "kernel/process.h"
-#include "kernel/child_groups.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +28,8 @@
 #include <cerrno>
 #include <climits>
 #include <thread>
+
+#include "kernel/child_groups.h"
 
 extern char** environ;
 
