@@ -2,6 +2,8 @@
 // folder (so that the final rename stays on one file system) and renamed over the output only
 // once complete. Until then an earlier file of the output's name stays untouched; a failed run
 // removes the temporary file, also when the process is stopped by SIGINT, SIGTERM or SIGHUP.
+// While this process lives it holds the temporary file (kernel::HoldTemporary), so that a later
+// run on the output removes it only after a kill -9 or a crash left it behind.
 //
 // Threads: one output file per process at a time, used by one thread.
 #pragma once

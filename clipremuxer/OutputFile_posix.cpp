@@ -1,5 +1,6 @@
 #include "clipremuxer/OutputFile.h"
 
+#include "kernel/output_lock.h"
 #include "kernel/path.h"
 
 #include <errno.h>
@@ -70,6 +71,9 @@ bool COutputFile::Create(const std::string& outputPath) {
   m_strTempPath.assign(name.data());
   std::memcpy(g_szTempPath, name.data(), name.size());
   g_bTempArmed = 1;
+  // Held for as long as this process lives: a later run on the output removes the file only once
+  // no live process holds it (kill -9 runs no cleanup of ours).
+  kernel::HoldTemporary(fd);
   // mkostemps makes the file private (0600); the AVI gets the mode a new file normally gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "clipremuxer/OutputFile.h"
+#include "kernel/output_lock.h"
 #include "kernel/path.h"
 #include "kernel/text_conv.h"
 
@@ -78,6 +79,8 @@ bool COutputFile::Create(const std::string& outputPath) {
         ::_wopen(kernel::NarrowToWide(name).c_str(),
                  _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
+      // Open without delete sharing: while this process lives no later run can remove it.
+      kernel::HoldTemporary(fd);
       m_nFd = fd;
       m_strTempPath = name;
       return true;

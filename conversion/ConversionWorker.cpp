@@ -9,6 +9,7 @@
 #include "conversion/ConversionContext.h"
 #include "conversion/ConversionTrace.h"
 #include "conversion/FormatLocalTimestamp.h"
+#include "conversion/OutputGuard.h"
 #include "conversion/OutputName.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_kind.h"
@@ -107,6 +108,7 @@ unsigned ConversionWorker(CConversionContext* context) {
     }
     record.start = Now();
     host.PostRowStart(row.index);
+    COutputGuard guard;  // taken below, released after the route has gone
     // The route of the row, once chosen; it settles its files before the row ends (Finish).
     std::unique_ptr<IConversionRoute> route;
     // A row that fails before any converter starts: its reason, its end line and "×".
@@ -120,6 +122,15 @@ unsigned ConversionWorker(CConversionContext* context) {
     if (const auto other = claims.Claim(output, name)) {
       failBeforeLaunch(L"输出文件与[" + *other + L"]相同");
       continue;
+    }
+    // The output is this process's alone until the row ends; another live RecMorph writing it
+    // keeps it, and none of its files is touched.
+    if (!guard.Take(output)) {
+      failBeforeLaunch(COutputGuard::kOutputBusy);
+      continue;
+    }
+    for (const std::wstring& left : guard.RemovedTemporaries()) {
+      c.PostLog(L"转码任务[" + name + L"]已删除遗留的临时文件[" + left + L"].");
     }
 
     // A path that is no longer a regular file (a FIFO, a device, a folder put in its place after it

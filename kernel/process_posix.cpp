@@ -29,6 +29,8 @@
 #include <climits>
 #include <thread>
 
+#include "kernel/child_groups.h"
+
 extern char** environ;
 
 namespace kernel {
@@ -114,6 +116,7 @@ std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
     return nullptr;
   }
   ::setpgid(pid, pid);  // fails harmlessly when the child has done it (or exec'd) already
+  RecordChildGroup(pid);
   int childError = 0;
   ssize_t n;
   do {
@@ -124,6 +127,7 @@ std::unique_ptr<Process> Process::Launch(const std::vector<std::string>& argv,
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    ForgetChildGroup(pid);
     *error = childError;
     return nullptr;
   }
@@ -145,11 +149,13 @@ void Process::ReapLocked(bool block) {
   if (r == m_pid) {
     m_reaped = true;
     m_exitCode = ExitCodeOf(status);
+    ForgetChildGroup(m_pid);
   } else if (r < 0) {
     // ECHILD: the child is not ours to wait for any more (someone reaped it behind our back, or
     // SIGCHLD is ignored). Count it as ended, so that nobody signals its pid again.
     m_reaped = true;
     m_exitCode = 128 + SIGKILL;
+    ForgetChildGroup(m_pid);
   }
 }
 

@@ -2,6 +2,7 @@
 // the process; the queries and the reset.
 #include <cstdlib>
 
+#include "kernel/child_groups.h"
 #include "kernel/stop_signals.h"
 #include "kernel/stop_signals_backend.h"
 
@@ -16,8 +17,10 @@ int g_fdSignalWrite = -1;
 bool RecordStopRequest(int sig) {
   int expected = 0;
   if (!g_nFirstSignal.compare_exchange_strong(expected, sig)) {
-    // A second request: end now. Our children are tied to our end (their process group's tie on
-    // POSIX, our job objects on Windows) and go with us. _Exit is async-signal-safe.
+    // A second request: end now. Our children are tied to our end (on POSIX each child itself,
+    // on Windows our job objects with all they hold); on POSIX what a child started has no such
+    // tie, so every child's whole group is ended first. Both calls are async-signal-safe.
+    EndChildGroupsAtOnce();
     std::_Exit(128 + sig);
   }
   return true;

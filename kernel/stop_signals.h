@@ -6,8 +6,8 @@
 //
 // After InstallStopSignals(), the first request of the chosen kinds is recorded and reported, and
 // the program decides how to end cleanly. A second request while the first is being handled ends
-// the process at once with the status 128 + the request's signal number (its children end with
-// it, see process.h).
+// the process at once with the status 128 + the request's signal number; first it ends its
+// children's whole process groups (child_groups.h), so that nothing a child started lives on.
 //
 // Threads: InstallStopSignals and ResetStopSignals from the main thread, before or between uses;
 // the queries from any thread.

@@ -1,6 +1,8 @@
 // `recmorph --batch` stopped from outside: the first signal stops cleanly and prints the rows, a
-// second one ends the program at once, and the program's death takes its converter with it. Also
-// the stall limit on the command line and inputs that are not regular files.
+// second one ends the program at once, and the program's death takes its converter (and whatever
+// the converter started) with it. Two batches never write one output at once, and a later batch
+// removes the temporary files a killed converter left. Also the stall limit on the command line
+// and inputs that are not regular files.
 //
 // Each case runs a copy of recmorph (a hard link, so that the converters are looked for beside
 // it) in a folder under the build tree, with a stand-in ClipRemuxer that follows the script each
@@ -76,10 +78,23 @@ class BatchSignalTest : public testing::Test {
     ::close(err);
     ASSERT_NE(recmorph, nullptr);
   }
+  // A second recmorph --batch beside the first; its standard output goes to the file out2.
+  std::unique_ptr<kernel::Process> StartSecond(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{(dir / "recmorph").string(), "--batch"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int out = ::open((dir / "out2").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    kernel::StdHandles h;
+    h.output = out;
+    auto second = kernel::Process::Spawn(argv, h);
+    ::close(out);
+    return second;
+  }
   int PidOf(const std::string& name) {
     int pid = 0;
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir / (name + ".pid")); }));
-    std::ifstream(dir / (name + ".pid")) >> pid;
+    EXPECT_TRUE(WaitUntil([&] {
+      std::ifstream(dir / (name + ".pid")) >> pid;
+      return pid > 0;
+    }));
     return pid;
   }
   int Finish() { return recmorph->WaitForExitFor(30s); }
@@ -138,6 +153,70 @@ TEST_F(BatchSignalTest, ASecondSignalEndsAtOnceWithTheConverter) {
   EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
   // Ended at once: the rows were never printed.
   EXPECT_EQ(ReadFile(dir / "out").find("slow.tqv\t"), std::string::npos);
+}
+
+TEST_F(BatchSignalTest, ASecondSignalEndsWhatTheConverterStartedToo) {
+  // The converter starts a child of its own, which has no tie to recmorph's end.
+  Recording("slow.tqv", "ignore");
+  ASSERT_TRUE(testsupport::WriteStandInScript(
+      dir, "slow.tqv", "fork " + (dir / "grandchild.pid").string() + "\nrun ignore\n"));
+  Start({(dir / "slow.tqv").string()});
+  const int converter = PidOf("slow.tqv");
+  const int grandchild = PidOf("grandchild");
+  ASSERT_GT(converter, 0);
+  ASSERT_GT(grandchild, 0);
+  ::kill(recmorph->Id(), SIGTERM);
+  ::kill(recmorph->Id(), SIGINT);
+  const int code = Finish();
+  EXPECT_TRUE(code == 128 + SIGTERM || code == 128 + SIGINT) << code;
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(converter); }));
+  EXPECT_TRUE(WaitUntil([&] { return IsProcessGone(grandchild); }));
+  if (!IsProcessGone(grandchild)) ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(BatchSignalTest, ASecondBatchLeavesAnOutputThatAnotherIsWriting) {
+  Recording("slow.tqv", "hang");
+  std::ofstream(dir / "slow.avi") << "earlier";
+  Start({(dir / "slow.tqv").string()});
+  const int converter = PidOf("slow.tqv");
+  ASSERT_GT(converter, 0);
+
+  // The second batch refuses the row and touches none of its files.
+  auto second = StartSecond({(dir / "slow.tqv").string()});
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->WaitForExitFor(30s), 1);
+  const std::string out = ReadFile(dir / "out2");
+  EXPECT_NE(out.find("转码任务[slow.tqv]失败(另一个批处理正在写入此输出文件).\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nslow.tqv\t×\n"), std::string::npos) << out;
+  EXPECT_EQ(testsupport::StandInCalls(dir).size(), 1u) << "the second batch started a converter";
+  EXPECT_EQ(ReadFile(dir / "slow.avi"), "earlier");
+  EXPECT_FALSE(IsProcessGone(converter));
+
+  // A kill -9 of the first frees the output: the next batch converts it.
+  ::kill(recmorph->Id(), SIGKILL);
+  EXPECT_EQ(Finish(), 128 + SIGKILL);
+  Recording("slow.tqv", "ok");
+  second = StartSecond({(dir / "slow.tqv").string()});
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->WaitForExitFor(30s), 0) << ReadFile(dir / "out2");
+  EXPECT_EQ(ReadFile(dir / "slow.avi"), "RIFF");
+}
+
+TEST_F(BatchSignalTest, ALaterBatchRemovesTheTemporaryFilesOfAKilledConverter) {
+  Recording("cam.tqv", "ok");
+  std::ofstream(dir / ".cam.avi.k3x9q2.part") << "half an AVI";
+  std::ofstream(dir / ".cam.avi.notes") << "someone else's";
+  Start({(dir / "cam.tqv").string()});
+  EXPECT_EQ(Finish(), 0);
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("转码任务[cam.tqv]已删除遗留的临时文件[.cam.avi.k3x9q2.part].\n"),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(dir / ".cam.avi.k3x9q2.part"));
+  EXPECT_TRUE(fs::exists(dir / ".cam.avi.notes"));
+  EXPECT_FALSE(fs::exists(dir / ".cam.avi.recmorph-lock"));
 }
 
 TEST_F(BatchSignalTest, KillingRecmorphTakesItsConverterWithIt) {

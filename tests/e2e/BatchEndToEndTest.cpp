@@ -553,3 +553,67 @@ esac
             "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
             "ffmpeg|√||50\n");
 }
+
+TEST(RealConverters, ATemporaryFileIsRemovedOnlyOnceItsWriterIsDead) {
+  if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
+  const auto temp = MakeWorkDir("killed");
+  const fs::path dir = temp->Path();
+  // A long name makes ClipRemuxer's progress lines long: on a pipe of one page that nobody reads
+  // it stops in mid-write, its temporary file open, until it is killed.
+  const std::string stem(200, 'x');
+  const fs::path recording = dir / (stem + ".tqv");
+  const fs::path avi = dir / (stem + ".avi");
+  fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h264_v2.tqv", recording);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+  const std::string clipRemuxer = (fs::path(RECMORPH_EXE).parent_path() / "ClipRemuxer").string();
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::dup2(fds[1], 1);
+    ::execl(clipRemuxer.c_str(), clipRemuxer.c_str(), recording.c_str(), avi.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(writer, 0);
+  ::close(fds[1]);
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("." + stem + ".avi.", 0) == 0 && name.size() > 5 &&
+          name.compare(name.size() - 5, 5, ".part") == 0) {
+        found.push_back(name);
+      }
+    }
+    return found;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (temporaries().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(temporaries().size(), 1u);
+  const std::string left = temporaries().front();
+
+  // While its writer lives, a batch on the same output leaves it alone.
+  const std::string batch = Quote(RECMORPH_EXE) + " --batch " + Quote(recording.string()) + " 2>&1";
+  Result r = RunShell(batch);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(Contains(r, "已删除遗留的临时文件")) << r.out;
+  EXPECT_TRUE(fs::exists(dir / left));
+
+  // kill -9 in mid-write: the file stays, and the next batch removes it and says so.
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ::close(fds[0]);
+  EXPECT_TRUE(fs::exists(dir / left));
+  r = RunShell(batch);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[" + stem + ".tqv]已删除遗留的临时文件[" + left + "]."), 0)
+      << r.out;
+  EXPECT_TRUE(Contains(r, stem + ".tqv\t√\n")) << r.out;
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_TRUE(fs::exists(avi));
+}

@@ -10,7 +10,12 @@
 //   spin          uses the processor until standard input has data or ends, then exits 0
 //   spawn <cmd..> starts "--child <cmd..>" as its own child, writes that child's process id to
 //                 standard output, then waits for ever
+//   hold-lock <p> takes the output lock of p, writes "r" (or "h" when another holder has it) to
+//                 standard output, then waits for ever
+//   hold-part <p> creates the file p, holds it as a converter holds its temporary file, writes "r"
+//                 to standard output, then waits for ever
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "kernel/exe_path.h"
+#include "kernel/output_lock.h"
 #include "kernel/process.h"
 
 namespace {
@@ -94,6 +100,19 @@ int ChildMain(int argc, char** argv) {
     if (!child) std::_Exit(94);
     std::printf("%d\n", static_cast<int>(child->Id()));
     std::fflush(stdout);
+    for (;;) ::pause();
+  }
+  if (cmd == "hold-lock" && argc > 3) {
+    kernel::OutputLock::Outcome outcome = kernel::OutputLock::Outcome::kFailed;
+    auto lock = kernel::OutputLock::Take(argv[3], &outcome);
+    const char* said = outcome == kernel::OutputLock::Outcome::kTaken ? "r" : "h";
+    if (::write(1, said, 1) != 1) std::_Exit(95);
+    for (;;) ::pause();
+  }
+  if (cmd == "hold-part" && argc > 3) {
+    const int fd = ::open(argv[3], O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || !kernel::HoldTemporary(fd)) std::_Exit(93);
+    if (::write(1, "r", 1) != 1) std::_Exit(95);
     for (;;) ::pause();
   }
   std::_Exit(96);

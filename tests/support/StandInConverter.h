@@ -31,6 +31,8 @@
 //   fds <file>         writes "<fd> <target>" for every open descriptor to file
 //   kill <n>           raises signal n
 //   ignore-term        ignores SIGTERM from now on
+//   fork <file>        starts a child of its own that writes its process id to file (a path as
+//                      given) and waits for ever; goes on once the file is there
 //   drain              waits until the reader has taken everything written so far
 // In text and file names, {input} is the input file's path and {name} its file name cut before
 // its first ".tqv" (as the converter protocol names a recording). A relative file name given to

@@ -73,6 +73,17 @@ bool RunPlatformCommand(const std::string& command, const std::string& argument)
     const int sig = std::atoi(argument.c_str());
     ::signal(sig, SIG_DFL);
     ::raise(sig);
+  } else if (command == "fork") {
+    // A child of the converter's own, without any tie to our end: it lives until it is killed.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::ofstream(argument) << ::getpid() << "\n";
+      for (;;) ::pause();
+    }
+    // Once the file is there the test may look for the child.
+    while (::access(argument.c_str(), F_OK) != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   } else if (command == "ignore-term") {
     ::signal(SIGTERM, SIG_IGN);
   } else if (command == "drain") {

@@ -8,6 +8,8 @@
 //   hang          sleeps for ever
 //   spin          uses the processor for ever
 //   holder        starts "hang" through kernel::Process, prints its id, then sleeps for ever
+//   hold-lock <p> takes the output lock of p, prints "r" (or "h" when another holder has it) on a
+//                 line, then sleeps for ever
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "kernel/exe_path.h"
+#include "kernel/output_lock.h"
 #include "kernel/process.h"
 
 namespace {
@@ -57,6 +60,13 @@ int ChildMain(int argc, char** argv) {
     auto child = kernel::Process::Spawn({kernel::ExecutablePathNarrow(), "--child", "hang"}, {});
     if (!child) std::exit(95);
     std::printf("%lu\n", static_cast<unsigned long>(child->Id()));
+    std::fflush(stdout);
+    for (;;) ::Sleep(1000);
+  }
+  if (cmd == "hold-lock" && argc > 3) {
+    kernel::OutputLock::Outcome outcome = kernel::OutputLock::Outcome::kFailed;
+    auto lock = kernel::OutputLock::Take(argv[3], &outcome);
+    std::printf("%s\n", outcome == kernel::OutputLock::Outcome::kTaken ? "r" : "h");
     std::fflush(stdout);
     for (;;) ::Sleep(1000);
   }

@@ -3,6 +3,7 @@
 // conversion with UTF-16 and undecodable bytes, OLE strings, files by UTF-8 name (deleting,
 // renaming, kinds), paths and the system figures. The program also serves
 // as the child of the process tests (KernelWin32Main.cpp).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
@@ -24,6 +25,7 @@
 #include "kernel/local_time.h"
 #include "kernel/memory_status.h"
 #include "kernel/ole_string.h"
+#include "kernel/output_lock.h"
 #include "kernel/path.h"
 #include "kernel/pipe.h"
 #include "kernel/process.h"
@@ -277,6 +279,45 @@ TEST(Files, DeleteAndIdentityWorkOnCjkNames) {
   EXPECT_FALSE(kernel::DeleteFileNarrow(testsupport::Utf8Of(a)));
   EXPECT_FALSE(kernel::IsSameFile(testsupport::Utf8Of(a), testsupport::Utf8Of(b)));
   EXPECT_TRUE(kernel::DeleteFileWide(b.wstring()));
+}
+
+TEST(Files, AnOutputLockHasOneHolderAndEndsWithItsProcess) {
+  testsupport::TempFolder dir;
+  const std::string output = dir.Utf8() + "/录像 一.avi";
+  auto out = kernel::Pipe::Create();
+  ASSERT_TRUE(out);
+  auto holder =
+      kernel::Process::Spawn({Self(), "--child", "hold-lock", output}, {-1, out->WriteFd(), -1});
+  ASSERT_TRUE(holder);
+  char said = 0;
+  std::size_t n = 0;
+  ASSERT_TRUE(out->Read(&said, 1, n));
+  ASSERT_EQ(said, 'r');
+  kernel::OutputLock::Outcome outcome = kernel::OutputLock::Outcome::kFailed;
+  EXPECT_EQ(kernel::OutputLock::Take(output, &outcome), nullptr);
+  EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kHeld);
+  // Ended from outside, as a kill would: the lock and its file go with it.
+  holder->Terminate();
+  holder->WaitForExit();
+  {
+    auto lock = kernel::OutputLock::Take(output, &outcome);
+    EXPECT_NE(lock, nullptr);
+    EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kTaken);
+    EXPECT_EQ(kernel::OutputLock::Take(output, &outcome), nullptr);
+    EXPECT_EQ(outcome, kernel::OutputLock::Outcome::kHeld);
+  }
+  EXPECT_FALSE(
+      std::filesystem::exists(testsupport::PathFromUtf8(kernel::OutputLock::LockPathFor(output))));
+
+  // A temporary file that its writer holds open stays; an abandoned one goes.
+  testsupport::WriteFileBytes(dir.Path() / L".录像 一.avi.abc123.part", "half");
+  const auto held = dir.Path() / L".录像 一.avi.def456.part";
+  const int fd = ::_wopen(held.wstring().c_str(), _O_CREAT | _O_RDWR | _O_BINARY, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(kernel::RemoveAbandonedTemporaries(output),
+            std::vector<std::string>{".录像 一.avi.abc123.part"});
+  EXPECT_TRUE(std::filesystem::exists(held));
+  ::_close(fd);
 }
 
 TEST(Files, PositionalReadsReachPastFourGiBAndLeaveNoPosition) {

@@ -134,4 +134,38 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
 grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
 grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch"
+# Two processes on one output: while another live process holds the output's lock (kernel_tests.exe
+# taking it as RecMorph does), the batch refuses the row and leaves the earlier AVI alone; once that
+# process is killed, the lock has gone with it and the row converts.
+printf 'earlier' >"$rec/h264_v1.avi"
+(cd "$rec" && exec "$wine" "$bin/kernel_tests.exe" --child hold-lock "h264_v1.avi") \
+  >"$work/holder.txt" 2>/dev/null &
+holder=$!
+for _ in $(seq 600); do
+  grep -q "^r" "$work/holder.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "^r" "$work/holder.txt" || fail "two processes: the lock holder did not take the lock"
+status=0
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "h264_v1.tqv") >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 1 ] || fail "two processes: exit status $status, expected 1"
+grep -qF "转码任务[h264_v1.tqv]失败(另一个批处理正在写入此输出文件)." <<<"$out" ||
+  fail "two processes: no line for the busy output"
+grep -qxF "h264_v1.tqv	×" <<<"$out" || fail "two processes: the row is not ×"
+[ "$(cat "$rec/h264_v1.avi")" = earlier ] || fail "two processes: the earlier AVI was touched"
+kill -9 "$holder"
+wait "$holder" || true
+for _ in $(seq 100); do
+  [ -e "$rec/.h264_v1.avi.recmorph-lock" ] || break
+  sleep 0.1
+done
+status=0
+(cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "h264_v1.tqv") >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "after the holder's kill: exit status $status, expected 0"
+grep -qxF "h264_v1.tqv	√" <<<"$out" || fail "after the holder's kill: the row is not √"
+[ "$(cat "$rec/h264_v1.avi")" != earlier ] || fail "after the holder's kill: no new AVI"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch; a busy output is refused"
