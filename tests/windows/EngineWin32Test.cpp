@@ -156,23 +156,23 @@ TEST_F(WindowsEngineTest, BatchRunsBothRoutesWithCjkNamesAndReportsAFailure) {
 // A report named by a Windows path: backslashes (or forward slashes) and a CJK name. Its temporary
 // file goes beside it and is gone afterwards.
 TEST(BatchReportWin32, SavesToBackslashAndSlashPaths) {
-  wintest::TempDir dir;
-  std::filesystem::create_directories(dir.path() / L"案件 一");
+  testsupport::TempFolder dir;
+  std::filesystem::create_directories(dir.Path() / L"案件 一");
   BatchReportRow row;
-  row.recording = (dir.path() / L"案件 一" / L"摄像机.tqv").wstring();
+  row.recording = (dir.Path() / L"案件 一" / L"摄像机.tqv").wstring();
   row.status = L"√";
-  const std::wstring backslashed = dir.path().wstring() + L"\\案件 一\\报告.csv";
-  const std::wstring slashed = dir.path().wstring() + L"/案件 一/报告.json";
+  const std::wstring backslashed = dir.Path().wstring() + L"\\案件 一\\报告.csv";
+  const std::wstring slashed = dir.Path().wstring() + L"/案件 一/报告.json";
   for (const std::wstring& path : {backslashed, slashed}) {
     std::string error;
     EXPECT_TRUE(CBatchReport::Save(path, {row}, &error)) << error;
   }
-  EXPECT_NE(wintest::ReadFile(dir.path() / L"案件 一" / L"报告.csv").find("摄像机.tqv"),
+  EXPECT_NE(testsupport::ReadFileBytes(dir.Path() / L"案件 一" / L"报告.csv").find("摄像机.tqv"),
             std::string::npos);
-  EXPECT_NE(wintest::ReadFile(dir.path() / L"案件 一" / L"报告.json").find("摄像机.tqv"),
+  EXPECT_NE(testsupport::ReadFileBytes(dir.Path() / L"案件 一" / L"报告.json").find("摄像机.tqv"),
             std::string::npos);
   int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / L"案件 一")) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / L"案件 一")) {
     (void)entry;
     ++entries;
   }

@@ -354,17 +354,17 @@ TEST(Files, MoveReplacesAndKindsAreTold) {
 }
 
 TEST(Files, StatusOfCjkNamesDevicesAndBackslashPaths) {
-  wintest::TempDir dir;
-  const auto file = dir.path() / L"录像 一.tqv";
-  wintest::WriteFile(file, "12345");
+  testsupport::TempFolder dir;
+  const auto file = dir.Path() / L"录像 一.tqv";
+  testsupport::WriteFileBytes(file, "12345");
   kernel::FileStatus status;
-  ASSERT_TRUE(kernel::GetPathStatus(wintest::Utf8(file), &status));
+  ASSERT_TRUE(kernel::GetPathStatus(testsupport::Utf8Of(file), &status));
   EXPECT_EQ(status.kind, kernel::FileKind::kRegular);
   EXPECT_EQ(status.size, 5);
   // Split and joined again in this platform's syntax, it names the same file.
-  const std::string joined = kernel::JoinPath(kernel::FolderOf(wintest::Utf8(file)),
-                                              kernel::FileNameOf(wintest::Utf8(file)));
-  EXPECT_EQ(joined, wintest::Utf8(file));
+  const std::string joined = kernel::JoinPath(kernel::FolderOf(testsupport::Utf8Of(file)),
+                                              kernel::FileNameOf(testsupport::Utf8Of(file)));
+  EXPECT_EQ(joined, testsupport::Utf8Of(file));
   EXPECT_EQ(kernel::FileNameOf(joined), "录像 一.tqv");
   ASSERT_TRUE(kernel::GetPathStatus(kernel::FolderOf(joined), &status));
   EXPECT_EQ(status.kind, kernel::FileKind::kFolder);
@@ -372,7 +372,7 @@ TEST(Files, StatusOfCjkNamesDevicesAndBackslashPaths) {
   ASSERT_TRUE(kernel::GetPathStatus("NUL", &status));
   EXPECT_EQ(status.kind, kernel::FileKind::kOther);
   int error = 0;
-  EXPECT_FALSE(kernel::GetPathStatus(wintest::Utf8(dir.path() / L"无.tqv"), &status, &error));
+  EXPECT_FALSE(kernel::GetPathStatus(testsupport::Utf8Of(dir.Path() / L"无.tqv"), &status, &error));
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(kernel::FolderOf(std::string("C:\\cases\\r.csv")), "C:\\cases\\");
   EXPECT_EQ(kernel::JoinPath(std::string("C:\\cases"), std::string("r.csv")), "C:\\cases\\r.csv");
