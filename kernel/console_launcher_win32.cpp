@@ -1,0 +1,83 @@
+// The console launcher on Windows: CreateProcessW with the caller's command line tail and its
+// standard handles (STARTF_USESTDHANDLES, inherited), then WaitForSingleObject and
+// GetExitCodeProcess.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kernel/console_launcher.h"
+#include "kernel/exe_path.h"
+#include "kernel/text_conv.h"
+
+namespace kernel {
+
+namespace {
+
+// The command line after its first word, the program's name, as the C run-time splits it: a
+// quoted name ends at the next quote, an unquoted one at the first blank. The separating blanks
+// are kept, so the tail can follow a new name as it is.
+const wchar_t* CommandLineTail(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+  } else {
+    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
+  }
+  return line;
+}
+
+// The program decides what Ctrl-C and Ctrl-Break do; this process waits for it to end either way.
+BOOL WINAPI LeaveToProgram(DWORD) {
+  return TRUE;
+}
+
+// Makes a standard handle inheritable so that the program receives it; the null and invalid
+// handles stay as they are (the program then has none there, as this process).
+HANDLE InheritableStdHandle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+}  // namespace
+
+int RunWindowProgramBeside(const wchar_t* programExtension) {
+  std::wstring program = ExecutablePath();
+  const std::size_t dot = program.find_last_of(L'.');
+  const std::size_t slash = program.find_last_of(L"\\/");
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+    program.erase(dot);
+  }
+  program += programExtension;
+
+  std::wstring commandLine = L"\"" + program + L"\"" + CommandLineTail(::GetCommandLineW());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = InheritableStdHandle(STD_ERROR_HANDLE);
+  ::SetConsoleCtrlHandler(LeaveToProgram, TRUE);
+
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &info)) {
+    const DWORD error = ::GetLastError();
+    std::fprintf(stderr, "cannot start %s (Windows error %lu)\n",
+                 WideToNarrowLossy(program).c_str(), static_cast<unsigned long>(error));
+    return 127;
+  }
+  ::CloseHandle(info.hThread);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(info.hProcess, &status);
+  ::CloseHandle(info.hProcess);
+  return static_cast<int>(status);
+}
+
+}  // namespace kernel
