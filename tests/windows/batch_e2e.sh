@@ -134,4 +134,51 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
 grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
 grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch"
+
+# From cmd, as a user types it: "recmorph" finds the console launcher recmorph.com before the
+# window program recmorph.exe; the rows reach the console, cmd waits for the batch (the report is
+# there on the next line) and %ERRORLEVEL% is the batch's exit status.
+cmddir="$work/cmd"
+mkdir -p "$cmddir"
+cp "$samples/h264_v1.tqv" "$cmddir/cam.tqv"
+wincmd="Z:${cmddir//\//\\}"
+winbin="Z:${bin//\//\\}"
+printf '%s\r\n' '@echo off' "set PATH=$winbin;%PATH%" "cd /d $wincmd" \
+  "recmorph --batch --report $wincmd\\r.csv cam.tqv" 'echo first=%ERRORLEVEL%' \
+  'if exist r.csv echo report-there' 'recmorph --batch missing.tqv' 'echo second=%ERRORLEVEL%' 'exit /b 0' \
+  >"$cmddir/run.bat"
+status=0
+(cd "$cmddir" && "$wine" cmd /c "$wincmd\\run.bat") >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "cmd: exit status $status, expected 0"
+grep -qxF "cam.tqv	√" <<<"$out" || fail "cmd: no row line for cam.tqv"
+grep -qx "first=0" <<<"$out" || fail "cmd: ERRORLEVEL after the batch is not 0"
+grep -qx "report-there" <<<"$out" || fail "cmd: the report was not there when the batch returned"
+[ "$(grep -n "cam.tqv	√" <<<"$out" | cut -d: -f1)" -lt "$(grep -n "^first=" <<<"$out" | cut -d: -f1)" ] ||
+  fail "cmd: the prompt came back before the batch's rows"
+grep -qx "second=1" <<<"$out" || fail "cmd: ERRORLEVEL after a missing file is not 1"
+[ -s "$cmddir/cam.avi" ] || fail "cmd: missing cam.avi"
+
+# Paths longer than 260 characters, both routes: three folder names of 80 characters each.
+deep="$work"
+for part in a b c; do
+  deep="$deep/$(printf "$part%.0s" $(seq 80))"
+done
+mkdir -p "$deep"
+cp "$samples/h264_v1.tqv" "$deep/长路径 h264.tqv"
+cp "$samples/h265_v1.tqv" "$deep/长路径 h265.tqv"
+windeep="Z:${deep//\//\\}"
+[ "${#windeep}" -gt 300 ] || fail "the long folder is only ${#windeep} characters long"
+status=0
+"$wine" "$bin/recmorph.com" --batch --report "$windeep\\long.csv" "$windeep\\长路径 h264.tqv" \
+  "$windeep\\长路径 h265.tqv" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "long paths: exit status $status, expected 0"
+for name in "长路径 h264" "长路径 h265"; do
+  grep -qxF "$name.tqv	√" <<<"$out" || fail "long paths: $name.tqv not converted"
+  [ -s "$deep/$name.avi" ] || fail "long paths: missing $name.avi"
+done
+[ -s "$deep/long.csv" ] || fail "long paths: no report"
+
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work"
