@@ -117,10 +117,11 @@ status=0
 status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
-# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event) stops the batch once a conversion has
+# Ctrl-C in the console (wine turns SIGINT into the console's Ctrl-C event; the window program
+# shares its launcher's console) stops the batch once a conversion has
 # started: the rows are printed and the status is 128 + SIGINT's number, as on Linux.
 rm -f "$rec"/*.avi
-(cd "$rec" && exec "$wine" "$bin/recmorph.exe" --batch "h265_v1.tqv" "监控 3.tqv") \
+(cd "$rec" && exec "$wine" "$bin/recmorph.com" --batch "h265_v1.tqv" "监控 3.tqv") \
   >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 for _ in $(seq 600); do
