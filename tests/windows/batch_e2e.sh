@@ -161,9 +161,9 @@ grep -qx "report-there" <<<"$out" || fail "cmd: the report was not there when th
 grep -qx "second=1" <<<"$out" || fail "cmd: ERRORLEVEL after a missing file is not 1"
 [ -s "$cmddir/cam.avi" ] || fail "cmd: missing cam.avi"
 
-# Paths longer than 260 characters, both routes: three folder names of 80 characters each.
+# Paths longer than 260 characters, both routes: four folder names of 80 characters each.
 deep="$work"
-for part in a b c; do
+for part in a b c d; do
   deep="$deep/$(printf "$part%.0s" $(seq 80))"
 done
 mkdir -p "$deep"
