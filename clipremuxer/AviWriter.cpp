@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kernel/file_status.h"
+#include "kernel/write_back.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,6 +19,9 @@ namespace {
 // Large enough that the muxer's small writes (chunk heads, index entries) are gathered into few
 // system calls; frames larger than it go through in pieces of this size.
 constexpr int kIoBufferSize = 1 << 20;
+
+// The write-back of what is written is started every this many bytes.
+constexpr std::int64_t kWriteBackStep = 8 << 20;
 
 void FreePayload(void* /*opaque*/, std::uint8_t* data) {
   delete[] data;
@@ -46,6 +50,14 @@ int CAviWriter::WritePacket(void* opaque, std::uint8_t* data, int size) {
     }
     done += static_cast<int>(n);
   }
+  self->m_nPosition += size;
+  // Frames are written front to back; the seeks back at the end (headers, sizes) rewrite a few
+  // bytes, which the usual write-back takes.
+  if (self->m_nPosition - self->m_nSentToDisk >= kWriteBackStep) {
+    kernel::StartWriteBack(self->m_nFd, self->m_nSentToDisk,
+                           self->m_nPosition - self->m_nSentToDisk);
+    self->m_nSentToDisk = self->m_nPosition;
+  }
   return size;
 }
 
@@ -62,6 +74,10 @@ std::int64_t CAviWriter::Seek(void* opaque, std::int64_t offset, int whence) {
     if (self->m_nErrno == 0) self->m_nErrno = errno;
     return AVERROR(errno);
   }
+  self->m_nPosition = at;
+  // What a seek forward passes over (the end after the headers were patched, the hole of a
+  // test's early OpenDML switch) is not asked for again.
+  if (at > self->m_nSentToDisk) self->m_nSentToDisk = at;
   return at;
 }
 

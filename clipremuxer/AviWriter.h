@@ -6,6 +6,9 @@
 // then switches to OpenDML (RIFF AVIX parts) on its own once the file passes 1 GiB, and writes
 // the index and the final header sizes at the end.
 //
+// The file's data is sent on its way to disk every few MiB as it is written (kernel/write_back.h),
+// so that the disk writes while the conversion and the read-back go on.
+//
 // Frames are handed over without a copy: the payload buffer becomes the packet's buffer and is
 // released (delete[]) by the packet.
 //
@@ -73,6 +76,8 @@ class CAviWriter {
 
   int m_nFd = -1;
   int m_nErrno = 0;
+  std::int64_t m_nPosition = 0;    // where the next write lands in the file
+  std::int64_t m_nSentToDisk = 0;  // the file up to here has had its write-back started
   std::int64_t m_nOpenDmlAfter = 0;
   bool m_bHeaderWritten = false;
   AVFormatContext* m_pFormat = nullptr;

@@ -19,6 +19,7 @@
 #include "kernel/file_errors.h"
 #include "kernel/file_identity.h"
 #include "kernel/file_status.h"
+#include "recording/BackgroundSha256.h"
 #include "recording/Sha256.h"
 #include "recording/TQVFileReader.h"
 
@@ -27,6 +28,9 @@ namespace {
 
 // The recording grew while it was converted.
 constexpr const char* kStillWritten = "录像文件仍在写入";
+
+// A record that claims more bytes than any video frame has.
+constexpr const char* kOversizedRecord = "录像文件已损坏(记录长度超过256 MiB)";
 
 // A headers-only record larger than this is not parameter sets.
 constexpr std::size_t kMaxHeldHeaders = 1u << 20;
@@ -196,6 +200,7 @@ int CClipRemuxer::StartWriting() {
                                                  [this](TimedFrame&& frame, std::int64_t index) {
                                                    return WriteTimedFrame(std::move(frame), index);
                                                  });
+  m_pTimeline->SetMaxDropsPerFrame(kMaxDropsPerFrame);
   for (TimedFrame& frame : m_pending) {
     if (!m_pTimeline->Push(std::move(frame))) return FailWrite();
   }
@@ -217,6 +222,17 @@ int CClipRemuxer::ReadBack() {
     if (digest.empty()) return Fail("无法读回输出文件" + Reason(errno), m_strOutputName);
     m_protocol.Fact("sha256 " + digest);
   }
+  return 0;
+}
+
+int CClipRemuxer::ReportRecordingDigest(CTQVFileReader& reader) {
+  if (!m_pRecordingHash) return 0;
+  // Bytes after the last record (a proper end leaves at most a frame head's worth) belong to the
+  // file too.
+  const std::string digest = reader.ReadRestIntoSink() ? m_pRecordingHash->HexDigest() : "";
+  m_pRecordingHash.reset();
+  if (digest.empty()) return Fail("无法访问录像文件", m_strRecordingName);
+  m_protocol.Fact("recording_sha256 " + digest);
   return 0;
 }
 
@@ -244,6 +260,13 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   }
 
   CTQVFileReader reader;
+  if (m_options.hashRecording) {
+    // The digest runs on a thread of its own over the bytes the conversion reads anyway.
+    m_pRecordingHash = std::make_unique<CBackgroundSha256>();
+    reader.SetByteSink([this](const std::uint8_t* data, std::size_t size) {
+      m_pRecordingHash->Update(data, size);
+    });
+  }
   if (!reader.OpenTQVFile(recording.c_str())) return Fail("无法打开录像文件", m_strRecordingName);
   struct ReaderCloser {
     CTQVFileReader& reader;
@@ -288,9 +311,11 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
 
   const std::int64_t startSize = recordingStatus.size;
   if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
-  // The reader stops at the end of the file, at a zero-length record and at a record that is cut
-  // short or claims more than the file holds. Only the first two are a proper end: more than one
-  // frame head's worth of bytes left unread means records were lost.
+  // The reader stops at the end of the file, at a zero-length record, at a record that is cut
+  // short or claims more than the file holds, and at one longer than any frame. Only the first
+  // two are a proper end: more than one frame head's worth of bytes left unread means records
+  // were lost.
+  if (reader.HitOversizedRecord()) return Fail(kOversizedRecord, m_strRecordingName);
   if (recordingStatus.size - consumed > frameHead) {
     return Fail("录像文件已损坏(记录不完整或长度错误)", m_strRecordingName);
   }
@@ -308,6 +333,7 @@ int CClipRemuxer::Run(const std::string& recording, const std::string& output) {
   if (!m_pWriter->Finish()) return FailWrite();
   m_pWriter.reset();
   if (GrewSince(recording, startSize)) return Fail(kStillWritten, m_strRecordingName);
+  if (const int failed = ReportRecordingDigest(reader); failed != 0) return failed;
   if (const int failed = ReadBack(); failed != 0) return failed;
   if (!m_pFile->Commit()) return Fail("无法保存输出文件" + Reason(errno), m_strOutputName);
 

@@ -7,6 +7,11 @@
 // is known from their stamps; after that each frame goes to the file as it is read, so memory
 // stays bounded whatever the recording's size.
 //
+// Inputs that would hold or write far more than the recording are refused or bounded: a record
+// longer than any video frame (CTQVFileReader::kMaxRecordLength) is damage; stamps faster than
+// 120 frames a second are not taken as timing; the empty chunks for gaps are bounded per gap and
+// in total. Memory then stays within a few large payloads whatever the input.
+//
 // Before the AVI is renamed into place it is read back: its headers and indexes are checked
 // (CAviVerifier) against the frames written, and its SHA-256 is taken. Both go to the tool as
 // "@@[cv]=" lines before the final progress report; a file that fails the check is an error.
@@ -26,6 +31,9 @@
 #include "clipremuxer/PayloadClassifier.h"
 #include "clipremuxer/ProtocolWriter.h"
 
+class CBackgroundSha256;
+class CTQVFileReader;
+
 namespace clipremuxer {
 
 class CAviWriter;
@@ -42,6 +50,10 @@ struct RemuxCounts {
 struct RemuxOptions {
   bool verify = true;  // read the AVI's headers and indexes back before it goes into place
   bool hash = true;    // take the AVI's SHA-256 before it goes into place
+  // Take the recording's SHA-256 from the bytes the conversion reads (on a thread of its own, so
+  // the recording is still read once) and report it as the fact "recording_sha256" before the
+  // AVI's facts.
+  bool hashRecording = false;
 };
 
 class CClipRemuxer {
@@ -49,8 +61,10 @@ class CClipRemuxer {
   // Frames held back for the frame-rate estimate, and the byte limit on them.
   static constexpr std::size_t kEstimateFrames = 64;
   static constexpr std::size_t kEstimateBytes = 16u << 20;
-  // A gap of stamps is filled with at most this many seconds of empty chunks.
+  // A gap of stamps is filled with at most this many seconds of empty chunks, and all gaps
+  // together with at most this many empty chunks per frame of the recording (plus one gap's).
   static constexpr int kMaxDropSeconds = 10;
+  static constexpr int kMaxDropsPerFrame = 10;
 
   explicit CClipRemuxer(CProtocolWriter& protocol, RemuxOptions options = {});
   ~CClipRemuxer();
@@ -73,6 +87,9 @@ class CClipRemuxer {
 
   // Reads the finished temporary file back (options permitting); 0, or the failure's code.
   int ReadBack();
+  // The recording's digest, once the reader has handed over the rest of the file; 0, or the
+  // failure's code.
+  int ReportRecordingDigest(CTQVFileReader& reader);
 
   CProtocolWriter& m_protocol;
   const RemuxOptions m_options;
@@ -91,6 +108,7 @@ class CClipRemuxer {
   std::unique_ptr<CFrameTimeline> m_pTimeline;
   std::string m_strSetup;  // codec, size and rate, for the summary
   RemuxCounts m_counts;
+  std::unique_ptr<CBackgroundSha256> m_pRecordingHash;  // with options.hashRecording
 };
 
 }  // namespace clipremuxer

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kMinFrameMs = 2.0;
 constexpr double kMaxFrameMs = 2000.0;
+// No camera records faster; stamps that run faster are not plausible milliseconds of video (and
+// would fill a gap with hundreds of empty chunks a second).
+constexpr double kMaxFps = 120.0;
 // A rate within this fraction of a common rate is taken as that rate.
 constexpr double kSnapTolerance = 0.03;
 
@@ -19,10 +22,10 @@ struct CommonRate {
   int num, den;
 };
 constexpr CommonRate kCommonRates[] = {
-    {1, 1},  {2, 1},        {3, 1},   {5, 1},   {6, 1},   {8, 1},        {10, 1},
-    {12, 1}, {25, 2},       {15, 1},  {16, 1},  {20, 1},  {24000, 1001}, {24, 1},
-    {25, 1}, {30000, 1001}, {30, 1},  {48, 1},  {50, 1},  {60000, 1001}, {60, 1},
-    {72, 1}, {90, 1},       {100, 1}, {120, 1}, {144, 1}, {240, 1},
+    {1, 1},  {2, 1},        {3, 1},   {5, 1},   {6, 1},  {8, 1},        {10, 1},
+    {12, 1}, {25, 2},       {15, 1},  {16, 1},  {20, 1}, {24000, 1001}, {24, 1},
+    {25, 1}, {30000, 1001}, {30, 1},  {48, 1},  {50, 1}, {60000, 1001}, {60, 1},
+    {72, 1}, {90, 1},       {100, 1}, {120, 1},
 };
 
 // Whether the stamps run forward, as presentation stamps of frames in decode order do: sorted
@@ -103,6 +106,9 @@ FrameRate CFrameRateEstimator::Estimate(const std::vector<std::uint64_t>& stamps
     av_reduce(&num, &den, milli, 1000, 1 << 30);
     result.rate = AVRational{num, den};
   }
+  // Faster than cameras record, after snapping (120 fps stamps of 8 and 9 ms come out at 120):
+  // implausible timing like any other, so the steady rate.
+  if (av_q2d(result.rate) > kMaxFps) return fallback;
   result.frameMs = 1000.0 * result.rate.den / result.rate.num;
   return result;
 }

@@ -1,11 +1,11 @@
 // CFrameRateEstimator: the stream's frame rate from the stamps of its first frames.
 //
-// Stamps are taken as milliseconds when the frame spacing they show is plausible for video (2 ms
-// to 2 s). The spacing is the median of the deltas between the sorted stamps (sorting undoes the
-// reordering of B-frames), refined by the mean of the deltas near the median, and the rate is
-// snapped to a common one when it lies close. Stamps that do not run forward (sorted back within a
-// few frames, more than the odd step goes backwards) do not fit. Anything else gives 25 frames per
-// second, with no frame taken as dropped.
+// Stamps are taken as milliseconds when the frame spacing they show is plausible for video (at
+// most 120 frames a second, at least one frame in 2 s). The spacing is the median of the deltas
+// between the sorted stamps (sorting undoes the reordering of B-frames), refined by the mean of the
+// deltas near the median, and the rate is snapped to a common one when it lies close. Stamps that
+// do not run forward (sorted back within a few frames, more than the odd step goes backwards) do
+// not fit. Anything else gives 25 frames per second, with no frame taken as dropped.
 #pragma once
 
 #include <cstdint>

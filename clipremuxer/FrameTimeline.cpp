@@ -19,9 +19,13 @@ bool CFrameTimeline::Push(TimedFrame&& frame) {
   }
   if (m_frames.empty() || frame.stamp > m_nMaxPushed) m_nMaxPushed = frame.stamp;
   m_stamps.push(frame.stamp);
+  m_nHeldBytes += frame.size;
   m_frames.push_back(std::move(frame));
-  if (m_frames.size() <= kWindow) return true;
-  return ReleaseOne();
+  if (m_frames.size() > kWindow && !ReleaseOne()) return false;
+  while (m_nHeldBytes > kWindowBytes && !m_frames.empty()) {
+    if (!ReleaseOne()) return false;
+  }
+  return true;
 }
 
 bool CFrameTimeline::Drain() {
@@ -42,7 +46,15 @@ bool CFrameTimeline::ReleaseOne() {
     // Rounding keeps jitter of up to half a frame from counting as a drop.
     const double missing = std::floor(spacings + 0.5) - 1.0;
     if (missing >= 1.0) {
-      m_nDropped += std::min(static_cast<std::int64_t>(std::min(missing, 1e15)), m_nMaxDropsPerGap);
+      std::int64_t drops =
+          std::min(static_cast<std::int64_t>(std::min(missing, 1e15)), m_nMaxDropsPerGap);
+      if (m_nMaxDropsPerFrame > 0) {
+        // One gap's worth on top, so that a pause early in the recording is filled like any other.
+        const std::int64_t budget =
+            m_nMaxDropsPerFrame * (m_nReleased + 1) + m_nMaxDropsPerGap - m_nDropped;
+        drops = std::max<std::int64_t>(0, std::min(drops, budget));
+      }
+      m_nDropped += drops;
     }
   }
   if (!m_bHaveLast || stamp > m_nLastStamp) m_nLastStamp = stamp;
@@ -50,6 +62,7 @@ bool CFrameTimeline::ReleaseOne() {
 
   TimedFrame frame = std::move(m_frames.front());
   m_frames.pop_front();
+  m_nHeldBytes -= frame.size;
   const std::int64_t index = m_nReleased + m_nDropped;
   ++m_nReleased;
   return m_sink(std::move(frame), index);

@@ -8,7 +8,8 @@
 //   "@@[cv]=" KEY " " VALUE                    a fact about the finished AVI, before the final
 //                                              progress report: "avi" with the read-back's
 //                                              line (CAviVerifier::Describe), "sha256" with
-//                                              the digest
+//                                              the digest; before them, when asked for,
+//                                              "recording_sha256" with the recording's digest
 //   anything else                              information the tool ignores
 //
 // NAME is the recording's file name without its folder, cut before its first ".tqv" in any case,

@@ -2,7 +2,9 @@
 // into an AVI file without re-encoding, reporting progress and errors on standard output in the
 // line protocol the tool reads (see ProtocolWriter.h). The AVI is read back (headers, indexes,
 // SHA-256) before it goes into place; --no-verify and --no-hash, before RECORDING, leave that
-// out (for measuring what it costs).
+// out (for measuring what it costs). --hash-recording adds the recording's SHA-256, taken from the
+// bytes the conversion reads, as the fact "recording_sha256" (it is left out of the usage text,
+// which the tool's tests fix).
 //
 // ClipRemuxer --verify FILE [--frames N]: checks an AVI from its headers and indexes
 // (CAviVerifier) and prints one line: "OK CODEC WxH, F frames, S s, B bytes, sha256 HEX" for a
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
       options.verify = false;
     } else if (std::strcmp(argv[first], "--no-hash") == 0) {
       options.hash = false;
+    } else if (std::strcmp(argv[first], "--hash-recording") == 0) {
+      options.hashRecording = true;
     } else {
       return Usage();
     }

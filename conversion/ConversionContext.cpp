@@ -6,12 +6,8 @@
 #include "kernel/file_status.h"
 #include "kernel/ole_string.h"
 
-std::atomic<int> g_bConverting{0};
-kernel::Process* g_hConvertProcess = nullptr;
-std::mutex g_csConvertProcess;
-
 CConversionContext::CConversionContext(IConversionHost& host, ConversionTiming timing)
-    : m_host(host), m_timing(std::move(timing)) {}
+    : m_host(host), m_timing(std::move(timing)), m_converter(m_timing.endGrace) {}
 
 CConversionContext::~CConversionContext() {
   StopBatch();
@@ -41,7 +37,7 @@ bool CConversionContext::StartBatch(std::vector<ConversionRow> rows) {
     m_hBatchThread.reset();
   }
   m_rows = std::move(rows);
-  m_bStopBatch = false;
+  m_converter.ClearStop();
   ClearProbeStop();
   m_bBatchRunning = true;
   m_hBatchThread = kernel::Thread::Start("batch", [this] { ConversionWorker(this); });
@@ -58,16 +54,10 @@ bool CConversionContext::IsBatchRunning() const {
 
 void CConversionContext::RequestStop() {
   if (!m_bBatchRunning.load()) return;
-  std::lock_guard<std::mutex> lock(m_csRunning);
-  // Under m_csRunning the worker either has not launched its next child yet (and will see the
-  // flag and launch none) or has published it in m_pRunningProcess (and it is asked to end here;
-  // the worker ends it by force after the grace).
-  m_bStopBatch = true;
+  // No converter is launched from now on; the running one is asked to end (and ended by force by
+  // the worker after the grace).
+  m_converter.RequestStop();
   RequestProbeStop();
-  if (m_pRunningProcess != nullptr) {
-    m_bEndConverter = true;
-    m_pRunningProcess->RequestEnd();
-  }
   // The worker's wait needs the event as well as the child's end; a monitor thread may already
   // have cleared g_bConverting and will not signal again.
   if (m_hDoneEvent) m_hDoneEvent->Signal();
@@ -81,7 +71,7 @@ void CConversionContext::StopBatch() {
     m_hBatchThread->Join();
     m_hBatchThread.reset();
   }
-  m_bStopBatch = false;
+  m_converter.ClearStop();
 }
 
 void CConversionContext::CloseContext() {
@@ -96,6 +86,10 @@ void CConversionContext::CloseContext() {
 
 void CConversionContext::SetToolFolder(const std::wstring& folder) {
   m_strToolFolder = folder;
+}
+
+void CConversionContext::SetRouteChooser(RouteChooser chooser) {
+  m_routeChooser = std::move(chooser);
 }
 
 void CConversionContext::ReleaseWorkerForEndedConverter() {
@@ -126,11 +120,7 @@ bool CConversionContext::ConverterHasStalled(std::int64_t now) {
 }
 
 void CConversionContext::EndStalledConverter() {
-  {
-    std::lock_guard<std::mutex> lock(m_csRunning);
-    m_bEndConverter = true;
-  }
-  g_hConvertProcess->RequestEnd();
+  m_converter.EndStalled();
   g_bConverting = 0;
   m_hDoneEvent->Signal();
 }
@@ -141,8 +131,7 @@ void CConversionContext::WatchdogPause() {
     return;
   }
   std::unique_lock<std::mutex> lock(m_csWake);
-  m_cvWake.wait_for(lock, m_timing.watchdogPeriod,
-                    [this] { return m_bStopBatch.load() && m_bStopMonitors.load() != 0; });
+  m_cvWake.wait_for(lock, m_timing.watchdogPeriod, [this] { return m_bStopMonitors.load() != 0; });
 }
 
 void CConversionContext::StopMonitorsAtBatchEnd() {
@@ -150,8 +139,9 @@ void CConversionContext::StopMonitorsAtBatchEnd() {
     std::lock_guard<std::mutex> lock(m_csWake);
     m_bStopMonitors = 1;
   }
-  // After a stop the watchdog need not finish its pass before the batch can end.
-  if (m_bStopBatch.load()) m_cvWake.notify_all();
+  // Once the last row has ended (or the batch was stopped) the watchdog has nothing left to wait
+  // for: it wakes now for its last pass, so that the batch's end does not wait out a pass.
+  m_cvWake.notify_all();
 }
 
 void CConversionContext::StopMonitorThread(std::unique_ptr<kernel::Thread>& thread) {

@@ -33,6 +33,8 @@
 #include "conversion/AviFacts.h"
 #include "conversion/ConversionHost.h"
 #include "conversion/ConversionTiming.h"
+#include "conversion/RouteChoice.h"
+#include "conversion/RunningConverter.h"
 #include "kernel/event.h"
 #include "kernel/pipe.h"
 #include "kernel/process.h"
@@ -47,18 +49,6 @@ class CConversionContext;
 unsigned ConversionWorker(CConversionContext* context);
 unsigned OutputReaderThread(CConversionContext* context);
 unsigned WatchdogThread(CConversionContext* context);
-
-// 1 while the worker waits for a converter child that it launched; a monitor thread clears it when
-// it judges the conversion over. Any thread may read it; the worker sets it, under
-// g_csConvertProcess, right after storing the child in g_hConvertProcess.
-extern std::atomic<int> g_bConverting;
-// The converter child launched last. Never cleared, so after a conversion it still names the old,
-// finished child; it may be used only while g_bConverting is 1, and only with g_csConvertProcess
-// held, which the worker takes to clear g_bConverting before it releases the child. A monitor
-// thread therefore never acts on a child that the worker has released.
-extern kernel::Process* g_hConvertProcess;
-// Guards g_hConvertProcess and every test of g_bConverting that leads to a use of it.
-extern std::mutex g_csConvertProcess;
 
 class CConversionContext : public CProbeTarget {
  public:
@@ -108,6 +98,10 @@ class CConversionContext : public CProbeTarget {
   // no batch runs.
   void SetToolFolder(const std::wstring& folder);
 
+  // The chooser of every row's route. Unset (the default) means ChooseRoute. Tests hand in routes
+  // of their own. GUI thread, while no batch runs.
+  void SetRouteChooser(RouteChooser chooser);
+
   // The host and the timing the engine uses (for the engine's own threads and tests).
   IConversionHost& Host() { return m_host; }
   const ConversionTiming& Timing() const { return m_timing; }
@@ -116,9 +110,6 @@ class CConversionContext : public CProbeTarget {
   friend unsigned ConversionWorker(CConversionContext* context);
   friend unsigned OutputReaderThread(CConversionContext* context);
   friend unsigned WatchdogThread(CConversionContext* context);
-  friend void WaitForConversion(CConversionContext& c, kernel::Process& child);
-  friend AviFacts VerifyAvi(CConversionContext& c, const std::wstring& clipRemuxer,
-                            const std::wstring& output, std::int64_t frames);
   friend class ConversionContextTest;
 
   // The converter has ended while the worker still waits for it: release the worker. Both monitor
@@ -135,11 +126,12 @@ class CConversionContext : public CProbeTarget {
   // with g_bConverting 1. Watchdog thread.
   void EndStalledConverter();
 
-  // The watchdog's sleep at the start of a pass. After a stop request it ends as soon as the
-  // worker has set the monitors' stop flag (when the timing asks for that), so that the batch
-  // need not wait for the rest of a pass; otherwise it lasts the whole period. Watchdog thread.
+  // The watchdog's sleep at the start of a pass. It ends as soon as the worker has set the
+  // monitors' stop flag at the batch's end, stopped or not (when the timing asks for that), so
+  // that the batch need not wait for the rest of a pass; otherwise it lasts the whole period.
+  // Watchdog thread.
   void WatchdogPause();
-  // Batch end: sets m_bStopMonitors and, after a stop request, wakes the watchdog. Worker thread.
+  // Batch end: sets m_bStopMonitors and wakes the watchdog. Worker thread.
   void StopMonitorsAtBatchEnd();
 
   // The monitor-thread stop rule: waits up to the stop limit for the thread, stops it by force
@@ -174,8 +166,10 @@ class CConversionContext : public CProbeTarget {
   std::atomic<int> m_bStopMonitors{0};  // stop request for both monitor threads
   std::unique_ptr<kernel::Thread> m_hWatchdogThread;
 
-  // Converter folder override; GUI thread while no batch runs, read by the worker.
+  // Converter folder and route chooser overrides; GUI thread while no batch runs, read by the
+  // worker.
   std::wstring m_strToolFolder;
+  RouteChooser m_routeChooser;
 
   // The batch worker. m_csBatch guards m_hBatchThread; m_bBatchRunning is set by StartBatch and
   // cleared by the worker as its last step. m_rows is written by StartBatch before the worker
@@ -185,16 +179,11 @@ class CConversionContext : public CProbeTarget {
   std::atomic<bool> m_bBatchRunning{false};
   std::vector<ConversionRow> m_rows;
 
-  // Stop request for the batch and the child being run. m_csRunning guards m_pRunningProcess and
-  // orders a launch against a stop request: no child is started once m_bStopBatch is seen set.
-  std::atomic<bool> m_bStopBatch{false};
-  std::mutex m_csWake;               // orders RequestStop's wake-up against WatchdogPause
-  std::condition_variable m_cvWake;  // notified when m_bStopBatch is set
-  std::mutex m_csRunning;
-  kernel::Process* m_pRunningProcess = nullptr;
-  // The running converter is to be ended (a stop, or a stall); its polite request has been sent,
-  // and the worker ends it by force after the grace. Cleared by the worker before each launch.
-  std::atomic<bool> m_bEndConverter{false};
+  // The stop request of the batch and the converter child being run (RunningConverter.h): its
+  // stop lock orders a stop against a launch.
+  CRunningConverter m_converter;
+  std::mutex m_csWake;               // orders the batch end's wake-up against WatchdogPause
+  std::condition_variable m_cvWake;  // notified at batch end
 
   // Stall check. The reader counts the bytes it takes from the pipe; the watchdog compares, for the
   // conversion numbered m_nConversion, the child's processor time, that count and the output's

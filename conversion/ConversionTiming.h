@@ -32,9 +32,9 @@ struct ConversionTiming {
   std::int64_t stallLimitSeconds = 300;
   // How long a converter asked to end may take before it is ended by force.
   std::chrono::milliseconds endGrace{2000};
-  // Whether the watchdog's pass sleep ends early when the batch is asked to stop (so that a stop
-  // does not wait for the rest of a one-second pass). Real() sets it; with it the watchdog waits
-  // on the real clock instead of calling sleep.
+  // Whether the watchdog's pass sleep ends early when the batch ends or is stopped (so that the
+  // batch's end does not wait for the rest of a one-second pass). Real() sets it; with it the
+  // watchdog waits on the real clock instead of calling sleep.
   bool watchdogWakesOnStop = false;
 
   // The real clock and sleep with the limits above.

@@ -72,6 +72,22 @@ void CBackgroundSha256::Update(const void* data, std::size_t size) {
   }
 }
 
+std::uint8_t* CBackgroundSha256::Room(std::size_t* room) {
+  if (!m_current.bytes) m_current.bytes.reset(new std::uint8_t[kPieceSize]);
+  *room = kPieceSize - m_current.size;
+  return m_current.bytes.get() + m_current.size;
+}
+
+void CBackgroundSha256::Fill(std::size_t size) {
+  if (!m_thread) {
+    // No hashing thread: the piece is digested here and filled afresh.
+    m_hash.Update(m_current.bytes.get() + m_current.size, size);
+    return;
+  }
+  m_current.size += size;
+  if (m_current.size == kPieceSize) Pass();
+}
+
 std::string CBackgroundSha256::HexDigest() {
   if (m_thread) {
     if (m_current.size > 0) {

@@ -1,10 +1,10 @@
 // CBackgroundSha256: a SHA-256 computed on a thread of its own ("sha256"), so that the thread that
 // reads a file pays only for copying its bytes, not for digesting them.
 //
-// Update copies the bytes into a piece of 1 MiB; a full piece goes to the hashing thread. At most
-// kPieces pieces exist, so memory stays bounded: when all are waiting, Update waits for the
-// hashing thread to hand one back. HexDigest hands over the last piece, waits for the thread and
-// answers the digest.
+// Update copies the bytes into a piece of 1 MiB (or a reader fills the piece itself, Room and
+// Fill); a full piece goes to the hashing thread. At most kPieces pieces exist, so memory stays
+// bounded: when all are waiting, Update waits for the hashing thread to hand one back. HexDigest
+// hands over the last piece, waits for the thread and answers the digest.
 //
 // Threads: Update and HexDigest are called by one owning thread. The queue between it and the
 // hashing thread is guarded by m_mutex.
@@ -35,6 +35,12 @@ class CBackgroundSha256 {
   CBackgroundSha256& operator=(const CBackgroundSha256&) = delete;
 
   void Update(const void* data, std::size_t size);
+  // For a reader that can put its bytes straight where they are hashed, without a copy: Room
+  // answers the free part of the piece being filled (never empty) and its size; after writing up
+  // to that many bytes there, the reader hands them over with Fill. Do not mix with Update
+  // between a Room and its Fill.
+  std::uint8_t* Room(std::size_t* room);
+  void Fill(std::size_t size);
   // The digest of every byte given, as kernel::Sha256::HexDigest answers it. Call once.
   std::string HexDigest();
 

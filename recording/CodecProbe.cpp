@@ -11,6 +11,7 @@
 #include "kernel/file_kind.h"
 #include "kernel/file_read.h"
 #include "kernel/text_conv.h"
+#include "kernel/write_back.h"
 #include "recording/BackgroundSha256.h"
 #include "recording/ProbeTarget.h"
 #include "recording/RowName.h"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr const char* kProbeName = "CRecMorphDlg::IsTqvH265";
+
+// The side file's write-back to disk is started every this many bytes (kernel/write_back.h).
+constexpr std::int64_t kWriteBackStep = 8 << 20;
 
 // The base name of a narrow path whose last dot is at lastDot: the file name (after the last
 // backslash, else after the last forward slash, else the whole path) less the extension. The
@@ -56,6 +60,8 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint64_t stamp = 0;
   std::int32_t length = 0;
   std::uint8_t* payload = nullptr;
+  // Bytes in the side file, and how many of them have been sent on their way to disk.
+  std::int64_t sideBytes = 0, sentToDisk = 0;
   for (;;) {
     if (stop && stop()) {
       if (stopped != nullptr) *stopped = true;
@@ -75,6 +81,14 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
       const auto size = static_cast<std::size_t>(length);
       if (std::fwrite(payload, 1, size, side) != size) failed = true;
       if (std::fflush(side) != 0) failed = true;
+      sideBytes += static_cast<std::int64_t>(size);
+      // The side file of a recording that is not H.265 stays beside it: its data goes to disk
+      // while the walk reads on, not all at once when someone flushes the disk. An H.265 one is
+      // read by the converter at once and removed after it, so it is left in the cache.
+      if (!verdict && sideBytes - sentToDisk >= kWriteBackStep) {
+        kernel::StartWriteBack(::fileno(side), sentToDisk, sideBytes - sentToDisk);
+        sentToDisk = sideBytes;
+      }
     }
     delete[] payload;
     payload = nullptr;
@@ -156,6 +170,7 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   bool stopped = false;
   const auto stopRequested = [dialog] { return dialog != nullptr && dialog->ProbeStopRequested(); };
   verdict = ExtractStream(reader, sideFile, &writeFailed, &created, stopRequested, &stopped, facts);
+  if (facts != nullptr) facts->oversizedRecord = reader.HitOversizedRecord();
   if (facts != nullptr && !stopped) {
     // Bytes after the last record the walk took (a zero-length record, a broken one) belong to
     // the file too.

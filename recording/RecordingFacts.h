@@ -10,6 +10,10 @@ struct RecordingFacts {
   // H.265 pictures: records of the H.265 type codes whose first coded slice starts a picture, as a
   // decoder would count them from the side file.
   std::int64_t pictures = 0;
+  // The walk ended at a record longer than any video frame (CTQVFileReader::kMaxRecordLength):
+  // the recording is damaged there, and the side file holds only the payloads before it, so no
+  // converter may take it for the whole stream.
+  bool oversizedRecord = false;
 };
 
 // Whether an H.265 payload (Annex B) starts a picture: its first coded slice has

@@ -49,11 +49,13 @@ bool CTQVFileReader::OpenTQVFile(const char* path) {
   m_pFile = std::fopen(path, "rb");
   m_nPosition = 0;
   m_nSunk = 0;
+  m_bOversized = false;
   if (m_pFile == nullptr) {
     std::fprintf(stderr, "Open file %s failed.\n", path);
     return false;
   }
-  std::setvbuf(m_pFile, nullptr, _IOFBF, kStreamBuffer);
+  if (!m_streamBuffer) m_streamBuffer.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (m_streamBuffer) std::setvbuf(m_pFile, m_streamBuffer.get(), _IOFBF, kStreamBuffer);
 
   char magic[32] = {};
   if (Read(magic, sizeof magic) < sizeof magic) {
@@ -193,6 +195,12 @@ bool CTQVFileReader::ReadFrame(std::int32_t& type, std::uint64_t& stamp, std::in
   // A negative length, or one the rest of the file cannot supply, is a broken record: it ends the
   // stream like a short payload, before anything is allocated for it.
   if (dataLen < 0 || !PayloadFits(dataLen)) return false;
+  // A record the file holds, but longer than any frame: damage of its own kind, told apart so
+  // that its reader can say so.
+  if (dataLen > kMaxRecordLength) {
+    m_bOversized = true;
+    return false;
+  }
   std::uint8_t* buffer = ReadPayload(dataLen);
   if (buffer == nullptr) return false;
 

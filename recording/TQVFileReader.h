@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #pragma pack(push, 1)
@@ -48,6 +49,11 @@ static_assert(sizeof(TqVideoFrameHead_V2) == 16);
 
 class CTQVFileReader {
  public:
+  // The longest payload a record may claim. No video frame comes near it (a 4K key picture at a
+  // very high rate is a few MiB), so a longer record is damage, and reading it whole would only
+  // hold that much memory.
+  static constexpr std::int32_t kMaxRecordLength = 256 << 20;
+
   CTQVFileReader();
   virtual ~CTQVFileReader();
   CTQVFileReader(const CTQVFileReader&) = delete;
@@ -61,7 +67,8 @@ class CTQVFileReader {
   // Reads the next frame record. True: the outputs describe it and the caller owns payload, a
   // buffer of exactly length bytes allocated with new[], and releases it with delete[]. False: the
   // stream has ended (end of file, a zero-length record) or broken (a short or impossible record);
-  // no buffer is handed out.
+  // no buffer is handed out. A record that claims more than kMaxRecordLength bytes, which the
+  // file holds, breaks the stream before anything is allocated for it (HitOversizedRecord).
   bool ReadFrame(std::int32_t& type, std::uint64_t& stamp, std::int32_t& length,
                  std::uint8_t*& payload);
 
@@ -81,8 +88,16 @@ class CTQVFileReader {
   // The version the open recognised: 1, 2 or 3.
   int GetVersion() const { return m_nVersion; }
 
+  // Whether the stream ended at a record longer than kMaxRecordLength (as opposed to the end of
+  // the file, a zero-length record or a record cut short). Cleared by OpenTQVFile.
+  bool HitOversizedRecord() const { return m_bOversized; }
+
  private:
   FILE* m_pFile = nullptr;
+  // The stream's buffer, owned here so that it has the size asked for (a stream that allocates
+  // its own takes the file system's block size instead) and outlives the stream.
+  std::unique_ptr<char[]> m_streamBuffer;
+  bool m_bOversized = false;
   std::int32_t m_nVersion = 2;
   TqVideoFileHead_V1 m_headV1{};
   TqVideoFileHead_V2 m_headV2{};

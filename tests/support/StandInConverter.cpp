@@ -92,6 +92,13 @@ class StandIn {
     const std::string avi = Utf8Of(PathFromUtf8(Arg(2)).filename());
     std::getline(std::ifstream(m_dir / PathFromUtf8(avi + ".verify")), answer);
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    if (answer == "hang") {
+      // A read-back that never ends; its process id goes to verify.pid (renamed into place).
+      std::ofstream(m_dir / "verify.pid.part") << standin::ProcessId() << "\n";
+      std::error_code ec;
+      fs::rename(m_dir / "verify.pid.part", m_dir / "verify.pid", ec);
+      standin::WaitForEver();
+    }
     if (answer.empty()) {
       answer = "OK STUB 0x0, " + (m_args.size() >= 5 ? m_args[4] : std::string("0")) +
                " frames, 0.000 s, 0 bytes, sha256 " + std::string(64, '0');

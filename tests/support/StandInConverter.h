@@ -45,7 +45,8 @@
 //
 // "ClipRemuxer --verify <avi> --frames <n>" (the check of ffmpeg's AVI) is not a conversion: it is
 // not logged and follows no script; it answers the first line of <avi file name>.verify in the
-// script folder, or else a sound file of n frames, and exits 0 for an answer starting "OK ".
+// script folder, or else a sound file of n frames, and exits 0 for an answer starting "OK ". A
+// first line "hang" makes it write its process id to verify.pid in the script folder and hang.
 #pragma once
 
 #include <filesystem>

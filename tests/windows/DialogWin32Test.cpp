@@ -1,7 +1,7 @@
 // The main dialog and the About box on the class layer's Win32 backend, under a real window
 // system (wine and a virtual display in the cross build): the template as the real controls show
 // it, rows added by a drop, a batch with its status updates over stand-in converters (copies of
-// this program, see dialog_win32_main.cpp), closing during a batch, the About box from the system
+// this program, see DialogWin32Main.cpp), closing during a batch, the About box from the system
 // menu, and the message box when the pipe cannot be made.
 //
 // Dialogs that run their own modal loop (the About box, message boxes) are driven from a thread

@@ -77,6 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"ffmpeg honours SIGTERM", true, false, 128 + SIGTERM},
                       StopCase{"ffmpeg ignores SIGTERM", true, true, 128 + SIGKILL}));
 
+TEST_F(EngineTest, AStopDuringTheReadBackEndsItAndPutsTheEarlierAviBack) {
+  // The read-back of ffmpeg's AVI is the running converter too: a stop ends it like a conversion.
+  ReopenWith([](ConversionTiming& t) { t.endGrace = 200ms; });
+  InstallStandIn("ffmpeg");
+  InstallStandIn("ClipRemuxer");
+  m_clock->autoAdvance = true;  // only the monitors' time checks end an ffmpeg conversion
+  WriteRecording("a.tqv", true);
+  WriteRecording("b.tqv", true);
+  WriteScript("a.tqv.h265", "write new\nexit 0\n");
+  std::ofstream(Dir() + "/a.avi.verify") << "hang\n";
+  std::ofstream(RecDir() + "/a.avi") << "earlier";
+  m_host.AddRow(L"a.tqv", RecFolderW());
+  m_host.AddRow(L"b.tqv", RecFolderW());
+  ASSERT_TRUE(StartBatch());
+  const int pid = ReadPidFile(Dir() + "/verify.pid");
+  ASSERT_GT(pid, 0);
+  m_context->StopBatch();
+
+  EXPECT_TRUE(IsGone(pid));
+  EXPECT_EQ(Calls().size(), 1u);  // ffmpeg for a; b never started
+  const auto logs = LogTexts();
+  EXPECT_TRUE(Holds(logs, L"转码任务[a.tqv]失败(校验:已停止)."));
+  EXPECT_TRUE(Holds(logs, L"转码任务[a.tqv]结束."));
+  EXPECT_EQ(m_host.Rows()[0].status, L"×");
+  std::ifstream earlier(RecDir() + "/a.avi");
+  std::string text;
+  std::getline(earlier, text);
+  EXPECT_EQ(text, "earlier");
+  EXPECT_FALSE(std::filesystem::exists(RecDir() + "/a.tqv.h265"));
+  const auto records = m_host.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].reason, L"校验:已停止");
+  EXPECT_EQ(records[1].reason, L"批处理已停止");
+}
+
 TEST_F(EngineTest, AConverterThatHangsIsEndedAndTheBatchGoesOn) {
   ReopenWith([](ConversionTiming& t) {
     t.stallLimitSeconds = 300;
