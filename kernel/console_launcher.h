@@ -7,15 +7,28 @@
 // from a terminal as they are.
 #pragma once
 
+#include <string>
+
 namespace kernel {
 
 // Starts the program at this executable's path with its extension replaced by programExtension
 // (".exe"), with this process's command line after the program's name passed on unchanged, this
 // process's three standard handles and its current folder. Waits until that program ends and
-// answers its exit status. Ctrl-C and Ctrl-Break are left to the program (it shares this console
-// when it attaches to it, see UseCallersConsole in kernel/console.h): this process does not end
-// on them. When the program cannot be started, writes why to standard error and answers 127.
-// Call once, from main.
+// answers its exit status. This process does not end on Ctrl-C or Ctrl-Break while it waits:
+// - The program runs in a process group of its own, so that the console's Ctrl-C never reaches
+//   it directly (it may share this console, see UseCallersConsole in kernel/console.h). Each
+//   Ctrl-C this process receives is passed on once, by setting the event named
+//   StopEventNameFor(the program's process id), which the program's InstallStopSignals
+//   (kernel/stop_signals.h) watches as one more Ctrl-C.
+// - Ctrl-Break and the console's closing reach every process on the console, the program too
+//   once it shares it; they are not passed on.
+// When the program cannot be started, writes why to standard error and answers 127. Call once,
+// from main.
 int RunWindowProgramBeside(const wchar_t* programExtension);
+
+// The name of the event by which the launcher of the process processId passes on Ctrl-C: an
+// auto-reset event in the session's namespace, made before that process runs and kept until it
+// has ended.
+std::wstring StopEventNameFor(unsigned long processId);
 
 }  // namespace kernel

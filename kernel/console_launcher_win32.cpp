@@ -1,8 +1,9 @@
 // The console launcher on Windows: CreateProcessW with the caller's command line tail and its
-// standard handles (STARTF_USESTDHANDLES, inherited), then WaitForSingleObject and
-// GetExitCodeProcess.
+// standard handles (STARTF_USESTDHANDLES, inherited) in a process group of its own, then
+// WaitForSingleObject and GetExitCodeProcess; Ctrl-C goes on through a named event (SetEvent).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -28,8 +29,14 @@ const wchar_t* CommandLineTail(const wchar_t* line) {
   return line;
 }
 
+// The event that passes Ctrl-C on to the program; null until the program is made.
+std::atomic<HANDLE> g_hStopEvent{nullptr};
+
 // The program decides what Ctrl-C and Ctrl-Break do; this process waits for it to end either way.
-BOOL WINAPI LeaveToProgram(DWORD) {
+// Ctrl-C does not reach the program's own process group; it goes on through the event.
+BOOL WINAPI LeaveToProgram(DWORD event) {
+  const HANDLE stopEvent = g_hStopEvent.load();
+  if (event == CTRL_C_EVENT && stopEvent != nullptr) ::SetEvent(stopEvent);
   return TRUE;
 }
 
@@ -64,20 +71,30 @@ int RunWindowProgramBeside(const wchar_t* programExtension) {
   startup.hStdError = InheritableStdHandle(STD_ERROR_HANDLE);
   ::SetConsoleCtrlHandler(LeaveToProgram, TRUE);
 
+  // Made suspended, so that the stop event is there before the program looks for it.
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &info)) {
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                        &info)) {
     const DWORD error = ::GetLastError();
     std::fprintf(stderr, "cannot start %s (Windows error %lu)\n",
                  WideToNarrowLossy(program).c_str(), static_cast<unsigned long>(error));
     return 127;
   }
+  // The event stays open until this process ends: a Ctrl-C may come until then.
+  g_hStopEvent.store(
+      ::CreateEventW(nullptr, FALSE, FALSE, StopEventNameFor(info.dwProcessId).c_str()));
+  ::ResumeThread(info.hThread);
   ::CloseHandle(info.hThread);
   ::WaitForSingleObject(info.hProcess, INFINITE);
   DWORD status = 1;
   ::GetExitCodeProcess(info.hProcess, &status);
   ::CloseHandle(info.hProcess);
   return static_cast<int>(status);
+}
+
+std::wstring StopEventNameFor(unsigned long processId) {
+  return L"Local\\RecMorphStopRequest-" + std::to_wstring(processId);
 }
 
 }  // namespace kernel

@@ -117,24 +117,29 @@ status=0
 status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
-# Ctrl-C in the console (wine turns SIGINT into the console's Ctrl-C event; the window program
-# shares its launcher's console) stops the batch once a conversion has
-# started: the rows are printed and the status is 128 + SIGINT's number, as on Linux.
-rm -f "$rec"/*.avi
-(cd "$rec" && exec "$wine" "$bin/recmorph.com" --batch "h265_v1.tqv" "监控 3.tqv") \
-  >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-for _ in $(seq 600); do
-  grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
-  sleep 0.1
-done
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
-out=$(tr -d '\r' <"$work/out.txt")
-[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
-grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
-grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
+# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event of the process it is sent to) stops the
+# batch once a conversion has started: the rows are printed and the status is 128 + SIGINT's
+# number, as on Linux. From a console the batch runs through the console launcher recmorph.com,
+# which gets the Ctrl-C and passes it on to recmorph.exe (kernel_tests checks that recmorph.exe
+# takes what is passed on; wine gives a window program started on its own no Ctrl-C).
+ctrl_c_stops() {
+  local program=$1
+  rm -f "$rec"/*.avi
+  (cd "$rec" && exec "$wine" "$bin/$program" --batch "h265_v1.tqv" "监控 3.tqv") \
+    >"$work/out.txt" 2>"$work/err.txt" &
+  local pid=$! status=0 out
+  for _ in $(seq 600); do
+    grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  out=$(tr -d '\r' <"$work/out.txt")
+  [ "$status" -eq 130 ] || fail "Ctrl-C to $program: exit status $status, expected 130"
+  grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C to $program: no row line for h265_v1.tqv"
+  grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C to $program: the second row was converted"
+}
+ctrl_c_stops recmorph.com
 
 # From cmd, as a user types it: "recmorph" finds the console launcher recmorph.com before the
 # window program recmorph.exe; the rows reach the console, cmd waits for the batch (the report is
@@ -182,4 +187,4 @@ for name in "长路径 h264" "长路径 h265"; do
 done
 [ -s "$deep/long.csv" ] || fail "long paths: no report"
 
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C to recmorph.com stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work"
