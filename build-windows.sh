@@ -8,7 +8,7 @@
 # 4. cross-builds recmorph.exe (the dialog and the batch command), ClipRemuxer.exe, tqvdump.exe
 #    and the Windows tests (build-windows/cmake/), and runs the tests under wine64 through CTest,
 #    the dialog's on $DISPLAY or on a virtual display (Xvfb) of its own;
-# 5. puts the programs, ffmpeg.exe and FFmpeg's license into build-windows/dist/.
+# 5. puts the programs (recmorph.exe with its console launcher recmorph.com), ffmpeg.exe and FFmpeg's license into build-windows/dist/.
 # Under CI (CI=true) compiler warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -89,6 +89,8 @@ mkdir -p "$dist"
 for exe in recmorph ClipRemuxer tqvdump; do
   x86_64-w64-mingw32-strip -o "$dist/$exe.exe" "$out/cmake/bin/$exe.exe"
 done
+# recmorph.exe is a window program; its console launcher recmorph.com goes beside it.
+x86_64-w64-mingw32-strip -o "$dist/recmorph.com" "$out/cmake/bin/recmorph.com"
 cp "$ffmpeg_prefix/bin/ffmpeg.exe" "$dist/ffmpeg.exe"
 cp "$ffmpeg_prefix/LICENSE.md" "$dist/FFmpeg-LICENSE.md"
 cp "$ffmpeg_prefix/COPYING.LGPLv2.1" "$dist/FFmpeg-COPYING.LGPLv2.1.txt"

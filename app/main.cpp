@@ -86,8 +86,23 @@ void PrintHelp(std::FILE* out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// What the program writes to the user without a window goes to the console it was started from
+// (on Windows recmorph.exe is a window program with no console of its own).
+void UseConsole() {
+  kernel::UseCallersConsole();
   kernel::UseUtf8ConsoleOutput();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool windowless =
+      argc >= 2 &&
+      (std::strcmp(argv[1], "--batch") == 0 || std::strcmp(argv[1], "--version") == 0 ||
+       std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (windowless) UseConsole();
   // On Windows the manifest makes UTF-8 the process's code page, so argv holds every file name
   // intact there too.
   if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) {
@@ -112,6 +127,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!optionsEnded && std::strncmp(argv[i], "--", 2) == 0) {
+      UseConsole();
       std::fprintf(stderr, "recmorph: unknown option %s\n\n", argv[i]);
       PrintHelp(stderr);
       return 2;
@@ -122,6 +138,7 @@ int main(int argc, char** argv) {
 
   // Without a display the toolkit would abort; say what to do instead.
   if (!HasDisplay()) {
+    UseConsole();
     std::fputs(
         "recmorph: no display to open the dialog on; use --batch FILE... to convert without "
         "a window\n",

@@ -8,6 +8,7 @@
 
 #include "kernel/file_delete.h"
 #include "kernel/file_move.h"
+#include "kernel/file_write.h"
 #include "kernel/path.h"
 #include "kernel/text_conv.h"
 
@@ -169,9 +170,8 @@ bool CBatchReport::Save(const std::wstring& path, const std::vector<BatchReportR
   const std::wstring temp =
       kernel::JoinPath(kernel::FolderOf(path), L"." + name.substr(0, 200) + L"." +
                                                    std::to_wstring(random() % 1000000) + L".tmp");
-  const auto narrowTemp = kernel::WideToNarrow(temp);
-  if (!narrowTemp) return fail("the name cannot be encoded");
-  std::FILE* file = std::fopen(narrowTemp->c_str(), "wbx");
+  if (!kernel::WideToNarrow(temp)) return fail("the name cannot be encoded");
+  std::FILE* file = kernel::CreateFileForWriting(temp, true);
   if (file == nullptr) return fail(std::strerror(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int writeErrno = errno;

@@ -7,6 +7,15 @@
 
 namespace kernel {
 
+// For a program that also runs as a window program (recmorph.exe on Windows has no console of its
+// own): when it writes to the user instead (the batch, the help), it uses the console of the
+// process that started it, when that has one (cmd, PowerShell, the console launcher of
+// kernel/console_launcher.h): attaches to it, so that Ctrl-C there reaches this process too, and
+// points the standard streams that lead nowhere at it. Streams given as a pipe, a file or a
+// console stay where they lead. Nothing on POSIX, where a program has the terminal it was started
+// from. Call from the main thread before anything is written, and before UseUtf8ConsoleOutput.
+void UseCallersConsole();
+
 // Makes the console show the program's UTF-8 output as text: the console's output code page on
 // Windows; nothing on POSIX, where the terminal decodes UTF-8 itself.
 void UseUtf8ConsoleOutput();

@@ -8,6 +8,8 @@
 
 namespace kernel {
 
+void UseCallersConsole() {}
+
 void UseUtf8ConsoleOutput() {}
 
 void UseBinaryStandardOutput() {}

@@ -25,7 +25,9 @@
 // uncaught C++ exception reaches it too. On the first exception the filter removes itself and
 // writes a minidump of the process (dbghelp's MiniDumpWriteDump, MiniDumpNormal, with the faulting
 // thread and its exception) named ".\tq_%04d_%02d_%02d_%02d_%02d_%02d.dmp"; a file of that name is
-// replaced. A fault raised by the faulting instruction itself (access violation, illegal
+// replaced. When the current folder is not writable (a program folder under a standard user), the
+// dump goes to %LOCALAPPDATA%\RecMorph\ under the same name, and the filter says where on
+// standard error and to the debugger ("crash dump written to PATH"). A fault raised by the faulting instruction itself (access violation, illegal
 // instruction, division by zero, ...) then resumes at that instruction, where it recurs and, the
 // filter being gone, gets the system's default handling, which ends the process. A fault raised by
 // software would not recur, so the filter ends the process at once instead.

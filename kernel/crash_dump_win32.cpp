@@ -3,8 +3,10 @@
 // dbghelp.h needs the declarations of windows.h first.
 #include <dbghelp.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <exception>
+#include <string>
 
 #include "kernel/crash_dump.h"
 
@@ -47,11 +49,30 @@ long __stdcall CrashDumpFilter(_EXCEPTION_POINTERS* pointers) {
 
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
-  wchar_t name[MAX_PATH] = {};
-  std::swprintf(name, MAX_PATH, L".\\tq_%04d_%02d_%02d_%02d_%02d_%02d.dmp", now.wYear, now.wMonth,
-                now.wDay, now.wHour, now.wMinute, now.wSecond);
-  HANDLE file =
-      ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  wchar_t name[64] = {};
+  std::swprintf(name, 64, L"tq_%04d_%02d_%02d_%02d_%02d_%02d.dmp", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
+  std::wstring path = std::wstring(L".\\") + name;
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // The current folder is not writable (a program folder under a standard user): the user's
+    // local application data instead, in a folder of the program's own, and say where.
+    wchar_t local[MAX_PATH] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+      const std::wstring folder = std::wstring(local) + L"\\RecMorph";
+      ::CreateDirectoryW(folder.c_str(), nullptr);
+      path = folder + L"\\" + name;
+      file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "crash dump written to %ls\n", path.c_str());
+        std::fflush(stderr);
+        ::OutputDebugStringW((L"crash dump written to " + path + L"\n").c_str());
+      }
+    }
+  }
   if (file != INVALID_HANDLE_VALUE) {
     MINIDUMP_EXCEPTION_INFORMATION info{};
     info.ThreadId = ::GetCurrentThreadId();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "kernel/file_delete.h"
+#include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
@@ -12,7 +13,7 @@ bool DeleteFileNarrow(const std::string& path) {
 }
 
 bool DeleteFileWide(const std::wstring& path) {
-  return !path.empty() && ::DeleteFileW(path.c_str()) != 0;
+  return !path.empty() && ::DeleteFileW(SystemPath(path).c_str()) != 0;
 }
 
 }  // namespace kernel

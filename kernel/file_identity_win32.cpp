@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "kernel/file_identity.h"
+#include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
@@ -10,7 +11,7 @@ namespace kernel {
 bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
   // No access rights are needed to read a file's identity; FILE_FLAG_BACKUP_SEMANTICS also opens
   // a folder. CreateFileW follows links.
-  HANDLE h = ::CreateFileW(NarrowToWide(path).c_str(), 0,
+  HANDLE h = ::CreateFileW(SystemPath(NarrowToWide(path)).c_str(), 0,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

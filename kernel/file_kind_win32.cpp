@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/file_kind.h"
+#include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
@@ -28,7 +29,7 @@ bool NamesDevice(const std::wstring& path) {
 FileKind KindOfWidePath(const std::wstring& path) {
   if (path.empty()) return FileKind::kMissing;
   if (NamesDevice(path)) return FileKind::kOther;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::kMissing;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kOther;
@@ -47,7 +48,7 @@ int OpenRegularFileForReading(const std::string& path, FileKind* kind) {
   if (kind != nullptr) *kind = named;
   if (named != FileKind::kRegular) return -1;
   // Shared for reading, writing and deleting, as a POSIX open is; not inherited by children.
-  const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ,
+  const HANDLE h = ::CreateFileW(SystemPath(wide).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

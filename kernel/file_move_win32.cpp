@@ -4,16 +4,18 @@
 #include <windows.h>
 
 #include "kernel/file_move.h"
+#include "kernel/system_path_win32.h"
 
 namespace kernel {
 
 bool MoveFileReplacingWide(const std::wstring& from, const std::wstring& to) {
   if (from.empty() || to.empty()) return false;
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool PathExistsWide(const std::wstring& path) {
-  return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !path.empty() && ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace kernel

@@ -8,13 +8,14 @@
 #include <algorithm>
 
 #include "kernel/file_read.h"
+#include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
 
 int OpenForReading(const std::string& path) {
   // Not inheritable: the security attributes are left null.
-  HANDLE h = ::CreateFileW(NarrowToWide(path).c_str(), GENERIC_READ,
+  HANDLE h = ::CreateFileW(SystemPath(NarrowToWide(path)).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "kernel/file_status.h"
+#include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
@@ -72,7 +73,7 @@ bool GetPathStatus(const std::string& path, FileStatus* status, int* error) {
     *status = FileStatus{FileKind::kOther, 0};
     return true;
   }
-  const HANDLE h = ::CreateFileW(NarrowToWide(path).c_str(), 0,
+  const HANDLE h = ::CreateFileW(SystemPath(NarrowToWide(path)).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), error);

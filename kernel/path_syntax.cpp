@@ -113,4 +113,23 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name, const Pa
   return Join(folder, name, syntax);
 }
 
+std::wstring ExtendedLengthPath(std::wstring_view fullPath) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  std::wstring path(fullPath);
+  if (path.size() >= 4 && separator(path[0]) && separator(path[1]) &&
+      (path[2] == L'?' || path[2] == L'.') && separator(path[3])) {
+    return path;  // already extended, or a device
+  }
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') ||
+                                          (path[0] >= L'a' && path[0] <= L'z')) &&
+                     path[1] == L':' && path[2] == L'\\';
+  if (drive) return L"\\\\?\\" + path;
+  const bool share = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+  if (share) return L"\\\\?\\UNC\\" + path.substr(2);
+  return std::wstring(fullPath);
+}
+
 }  // namespace kernel

@@ -44,4 +44,11 @@ std::wstring FileNameOf(std::wstring_view path, const PathSyntax& syntax);
 std::string JoinPath(std::string_view folder, std::string_view name, const PathSyntax& syntax);
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name, const PathSyntax& syntax);
 
+// The extended-length form ("\\?\" prefix) of a full Windows path, which the system's file calls
+// take beyond the 260 characters of a plain path: "C:\a\b" becomes "\\?\C:\a\b" and the share
+// "\\server\share\a" becomes "\\?\UNC\server\share\a", with every '/' turned into '\' (the
+// prefix turns off the system's own clean-up). A path already in an extended or device form
+// ("\\?\", "\\.\") and one that is not full (relative, "C:a", "\a") is answered unchanged.
+std::wstring ExtendedLengthPath(std::wstring_view fullPath);
+
 }  // namespace kernel

@@ -3,7 +3,8 @@
 // byte and (on the second request) ends the process.
 //
 // The watchable descriptor is the read end of a C run-time pipe; the routine writes one byte into
-// it per request.
+// it per request. Started by the console launcher, the process also takes a Ctrl-C the launcher
+// passes on through its stop event (a wait of the thread pool calls the same routine).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "kernel/console_launcher.h"
 #include "kernel/stop_signals.h"
 #include "kernel/stop_signals_backend.h"
 
@@ -56,6 +58,25 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   return TRUE;
 }
 
+// A Ctrl-C passed on by the console launcher that started this process (console_launcher.h):
+// the same as one from the console.
+VOID CALLBACK OnForwardedStop(PVOID, BOOLEAN) {
+  OnConsoleControl(CTRL_C_EVENT);
+}
+
+// Watches the launcher's stop event when there is one; once per process.
+void WatchLauncherStopEvent() {
+  static bool s_bWatching = false;
+  if (s_bWatching) return;
+  s_bWatching = true;
+  const HANDLE event =
+      ::OpenEventW(SYNCHRONIZE, FALSE, StopEventNameFor(::GetCurrentProcessId()).c_str());
+  if (event == nullptr) return;  // not started by the launcher
+  HANDLE wait = nullptr;
+  ::RegisterWaitForSingleObject(&wait, event, &OnForwardedStop, nullptr, INFINITE,
+                                WT_EXECUTEDEFAULT);
+}
+
 }  // namespace
 
 bool InstallStopSignals(std::initializer_list<int> which) {
@@ -75,6 +96,7 @@ bool InstallStopSignals(std::initializer_list<int> which) {
     }
   }
   g_uWanted.store(wanted);
+  WatchLauncherStopEvent();
   return ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE) != 0 && ok;
 }
 

@@ -8,6 +8,7 @@
 # Needs ./build-windows.sh to have run (the cross build and the prefix). The program runs inside a
 # Wine virtual desktop, so that Wine draws the windows' frames and captions itself. Writes
 # batch.png and about.png; --docs also renews docs/windows-batch.png and docs/windows-about.png.
+# The screen is 1024x768, or SCREEN (e.g. SCREEN=1600x1200 for a prefix set to 150 %).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -28,7 +29,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 
 rm -f "$out/xvfb.display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/xvfb.display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp 3>"$out/xvfb.display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -43,7 +44,7 @@ shot() {
   shift
   local ready="$out/$name.ready"
   rm -f "$ready"
-  "$wine" explorer /desktop=shot,1024x768 build-windows/cmake/bin/ui_showcase.exe \
+  "$wine" explorer /desktop=shot,"${SCREEN:-1024x768}" build-windows/cmake/bin/ui_showcase.exe \
     --seconds 8 --ready "Z:$PWD/$ready" "$@" >/dev/null 2>&1 &
   local pid=$!
   for _ in $(seq 300); do

@@ -2,11 +2,10 @@
 // (success or failure) and the batch's progress on the window's taskbar entry, weighted by the
 // recordings' sizes; when the batch ends while the window is in the background, the entry asks
 // for attention.
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "kernel/file_status.h"
 #include "kernel/text_conv.h"
 #include "ui/RecMorphDlg.h"
 
@@ -14,10 +13,12 @@ namespace {
 
 std::uint64_t SizeOf(const std::wstring& path) {
   const auto narrow = kernel::WideToNarrow(path);
-  if (!narrow) return 0;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(*narrow, ec);
-  return ec ? 0 : static_cast<std::uint64_t>(size);
+  kernel::FileStatus status;
+  if (!narrow || !kernel::GetPathStatus(*narrow, &status) ||
+      status.kind != kernel::FileKind::kRegular) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(status.size);
 }
 
 }  // namespace

@@ -1,23 +1,24 @@
 // CRecMorphDlg's ways from a row to its files: the row's tooltip (the recording's full path, and
 // its AVI's once converted) and the row's context menu (open the folder, open the AVI, copy the
 // path). Both work during a batch too: they only read the row and the file system.
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "classlayer/Clipboard.h"
 #include "classlayer/DesktopOpener.h"
 #include "conversion/OutputName.h"
+#include "kernel/file_status.h"
 #include "kernel/text_conv.h"
 #include "ui/RecMorphDlg.h"
 
 namespace {
 
+// Looked up through the kernel, so that the name reaches the system whole (as UTF-16 on Windows).
 bool IsRegularFile(const std::wstring& path) {
   const auto narrow = kernel::WideToNarrow(path);
-  std::error_code ec;
-  return narrow && std::filesystem::is_regular_file(*narrow, ec);
+  kernel::FileStatus status;
+  return narrow && kernel::GetPathStatus(*narrow, &status) &&
+         status.kind == kernel::FileKind::kRegular;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "classlayer/MessageBox.h"
 #include "classlayer/Resources.h"
+#include "classlayer/win32/ListColumnDpi.h"
 #include "classlayer/win32/ListHooks.h"
 #include "kernel/stop_signals.h"
 
@@ -470,6 +471,16 @@ INT_PTR CDialogWindow::Handle(CDialog& d, HWND hwnd, UINT message, WPARAM wParam
     case WM_SIZE:
       d.SendMessage(WM_SIZE, wParam, lParam);
       return FALSE;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another DPI: the system rescales the dialog's controls and fonts;
+      // the lists' columns and the window's size follow here.
+      classlayer_win32::RescaleListColumns(hwnd, HIWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    }
     case WM_QUERYDRAGICON:
       return static_cast<INT_PTR>(d.SendMessage(WM_QUERYDRAGICON, 0, 0));
     case WM_NOTIFY: {

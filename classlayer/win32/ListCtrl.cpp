@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "classlayer/win32/ListColumnDpi.h"
 #include "classlayer/win32/ListHooks.h"
 
 namespace {
@@ -45,7 +46,7 @@ int CListCtrl::InsertColumn(int col, const std::wstring& heading, int format, in
   LVCOLUMNW column{};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
   column.fmt = format;
-  column.cx = width;
+  column.cx = classlayer_win32::ToListPixels(list, width);  // width is in 96-dpi pixels
   column.pszText = const_cast<wchar_t*>(heading.c_str());
   column.iSubItem = col;
   return static_cast<int>(
@@ -62,7 +63,9 @@ int CListCtrl::GetColumnCount() const {
 int CListCtrl::GetColumnWidth(int col) const {
   HWND list = ListOf(*this);
   return list != nullptr
-             ? static_cast<int>(Send(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0))
+             ? classlayer_win32::FromListPixels(
+                   list,
+                   static_cast<int>(Send(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0)))
              : 0;
 }
 

@@ -46,6 +46,7 @@ UninstPage instfiles
 ; The installation's own files, as the uninstaller removes them.
 !macro DeleteInstalledFiles DIR
   Delete "${DIR}\recmorph.exe"
+  Delete "${DIR}\recmorph.com"
   Delete "${DIR}\ClipRemuxer.exe"
   Delete "${DIR}\tqvdump.exe"
   Delete "${DIR}\ffmpeg.exe"
@@ -86,6 +87,7 @@ Section
   Call RemoveEarlierInstallation
   SetOutPath "$INSTDIR"
   File "${DIST}/recmorph.exe"
+  File "${DIST}/recmorph.com"
   File "${DIST}/ClipRemuxer.exe"
   File "${DIST}/tqvdump.exe"
   File "${DIST}/ffmpeg.exe"

@@ -26,7 +26,7 @@ uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 uninstall_key="$uninstall_root\\RecMorph"
 keys=("$classes\\RecMorph.tqv" "$classes\\Applications\\recmorph.exe" "$classes\\.tqv"
       "$uninstall_key")
-files=(recmorph.exe ClipRemuxer.exe tqvdump.exe ffmpeg.exe FFmpeg-LICENSE.md
+files=(recmorph.exe recmorph.com ClipRemuxer.exe tqvdump.exe ffmpeg.exe FFmpeg-LICENSE.md
        FFmpeg-COPYING.LGPLv2.1.txt Uninstall.exe)
 
 fail() {
@@ -105,6 +105,10 @@ install_and_check() {
   version=$("$wine" "$instdir/recmorph.exe" --version | tr -d '\r') ||
     fail "the installed recmorph.exe does not run"
   [ "$version" = "视频归档助手 3.1.0.0" ] || fail "recmorph.exe --version printed '$version'"
+  # The console launcher beside it runs it and passes its output and exit status on.
+  version=$("$wine" "$instdir/recmorph.com" --version | tr -d '\r') ||
+    fail "the installed recmorph.com does not run"
+  [ "$version" = "视频归档助手 3.1.0.0" ] || fail "recmorph.com --version printed '$version'"
   echo "install_test: installed; recmorph.exe --version: $version"
 }
 

@@ -44,6 +44,12 @@ TEST(NativePaths, SplitWhereThePlatformsFolderEnds) {
       {L"\\\\server\\share\\a.tqv", L"", L"\\\\server\\share\\a.tqv", L"\\\\server\\share\\",
        L"a.tqv"},
       {L"\\\\?\\C:\\long\\a.tqv", L"", L"\\\\?\\C:\\long\\a.tqv", L"\\\\?\\C:\\long\\", L"a.tqv"},
+      {L"\\\\server\\share\\folder\\cam.tqv", L"", L"\\\\server\\share\\folder\\cam.tqv",
+       L"\\\\server\\share\\folder\\", L"cam.tqv"},
+      {L"\\\\?\\UNC\\server\\share\\folder\\cam.tqv", L"",
+       L"\\\\?\\UNC\\server\\share\\folder\\cam.tqv", L"\\\\?\\UNC\\server\\share\\folder\\",
+       L"cam.tqv"},
+      {L"//server/share/cam.tqv", L"//server/share/", L"cam.tqv", L"//server/share/", L"cam.tqv"},
       {L"/rec/cam\\01.tqv", L"/rec/", L"cam\\01.tqv", L"/rec/cam\\", L"01.tqv"},
   };
   for (const SplitCase& c : cases) {

@@ -134,6 +134,31 @@ TEST(PathRoot, LengthOfEachKindOfRoot) {
   EXPECT_EQ(kernel::PathRootLength("1:\\cases", kernel::kWindowsPathSyntax), 0u);
 }
 
+// The form in which a long path goes to the system's file calls on Windows.
+TEST(ExtendedLengthPath, PrefixesDrivesAndSharesOnly) {
+  const struct {
+    const wchar_t* full;
+    const wchar_t* extended;
+  } cases[] = {
+      {L"C:\\cases\\r.csv", L"\\\\?\\C:\\cases\\r.csv"},
+      {L"d:/cases/day 1/r.csv", L"\\\\?\\d:\\cases\\day 1\\r.csv"},
+      {L"\\\\server\\share\\folder\\cam.tqv", L"\\\\?\\UNC\\server\\share\\folder\\cam.tqv"},
+      {L"//server/share/cam.tqv", L"\\\\?\\UNC\\server\\share\\cam.tqv"},
+      // Already extended, a device, or not a full path: unchanged.
+      {L"\\\\?\\C:\\cases\\r.csv", L"\\\\?\\C:\\cases\\r.csv"},
+      {L"\\\\?\\UNC\\server\\share\\cam.tqv", L"\\\\?\\UNC\\server\\share\\cam.tqv"},
+      {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+      {L"cases\\r.csv", L"cases\\r.csv"},
+      {L"C:r.csv", L"C:r.csv"},
+      {L"\\cases\\r.csv", L"\\cases\\r.csv"},
+      {L"1:\\cases", L"1:\\cases"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kernel::ExtendedLengthPath(c.full), c.extended) << kernel::WideToNarrowLossy(c.full);
+  }
+}
+
 TEST(PlatformPaths, SplitAndJoinInThePlatformsOwnSyntax) {
   const kernel::PathSyntax& own = kernel::PlatformPathSyntax();
   // The platform's separators are the ones kPathSeparators names.

@@ -299,6 +299,36 @@ class DialogWin32Test : public ::testing::Test {
     return pids;
   }
 
+  // The entries of the menu that a right click on row opens: text, enabled.
+  std::vector<std::pair<std::wstring, bool>> RowMenuItems(int row) {
+    HWND list = Item(IDC_LIST_FILES);
+    RECT rect{};
+    rect.left = LVIR_BOUNDS;
+    ::SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&rect));
+    POINT at{rect.left + 10, (rect.top + rect.bottom) / 2};
+    ::ClientToScreen(list, &at);
+    std::vector<std::pair<std::wstring, bool>> items;  // text, enabled
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    CTicker ticker([&] {
+      HWND popup = ::FindWindowW(L"#32768", nullptr);
+      auto menu = popup != nullptr && ::IsWindowVisible(popup)
+                      ? reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0))
+                      : nullptr;
+      if (menu != nullptr && items.empty()) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+          wchar_t text[128] = {};
+          ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+          const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+          items.emplace_back(text, (state & (MF_GRAYED | MF_DISABLED)) == 0);
+        }
+      }
+      if (menu != nullptr || std::chrono::steady_clock::now() > deadline) ::EndMenu();
+    });
+    ::SendMessageW(Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
+    return items;
+  }
+
   testsupport::TempFolder m_dir;
   std::unique_ptr<CTestDlg> m_dlg;
   std::map<int, std::vector<std::wstring>> m_statuses;
@@ -422,34 +452,40 @@ TEST_F(DialogWin32Test, ARowsTipAndMenuComeFromTheDialog) {
   ::SendMessageW(Hwnd(), WM_NOTIFY, IDC_LIST_FILES, reinterpret_cast<LPARAM>(&tip));
   EXPECT_EQ(std::wstring(tipText), path);
 
-  RECT rect{};
-  rect.left = LVIR_BOUNDS;
-  ::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rect));
-  POINT at{rect.left + 10, (rect.top + rect.bottom) / 2};
-  ::ClientToScreen(list, &at);
-  std::vector<std::pair<std::wstring, bool>> items;  // text, enabled
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  CTicker ticker([&] {
-    HWND popup = ::FindWindowW(L"#32768", nullptr);
-    auto menu = popup != nullptr && ::IsWindowVisible(popup)
-                    ? reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0))
-                    : nullptr;
-    if (menu != nullptr && items.empty()) {
-      for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        wchar_t text[128] = {};
-        ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        items.emplace_back(text, (state & (MF_GRAYED | MF_DISABLED)) == 0);
-      }
-    }
-    if (menu != nullptr || std::chrono::steady_clock::now() > deadline) ::EndMenu();
-  });
-  ::SendMessageW(Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
+  const std::vector<std::pair<std::wstring, bool>> items = RowMenuItems(0);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0], std::make_pair(std::wstring(L"打开所在文件夹"), true));
   EXPECT_EQ(items[1], std::make_pair(std::wstring(L"打开AVI文件"), false));  // no AVI yet
   EXPECT_EQ(items[3], std::make_pair(std::wstring(L"复制文件路径"), true));
   EXPECT_EQ(m_dlg->FileList().GetNextItem(-1, LVNI_SELECTED), 0);
+}
+
+// A row's AVI is offered once it exists, whatever the names: CJK characters and a folder deeper
+// than the system's 260-character limit reach the file system whole.
+TEST_F(DialogWin32Test, TheAviOfARowWithACjkNameOrALongPathIsOffered) {
+  Open();
+  std::filesystem::path deep = RecDir();
+  for (wchar_t part : {L'a', L'b', L'c'}) deep /= std::wstring(90, part);
+  const struct {
+    std::filesystem::path folder;
+    const wchar_t* recording;
+    const wchar_t* avi;
+  } cases[] = {{RecDir(), L"摄像机 一号.tqv", L"摄像机 一号.avi"},
+               {deep, L"长路径.tqv", L"长路径.avi"}};
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Utf8Of(c.folder / c.recording));
+    const std::wstring path = WriteRecording(c.recording, false, c.folder);
+    ASSERT_TRUE(m_dlg->AddRecordingPath(path));
+    auto items = RowMenuItems(row);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1], std::make_pair(std::wstring(L"打开AVI文件"), false));  // no AVI yet
+    ASSERT_TRUE(testsupport::WriteFileBytes(c.folder / c.avi, "RIFF"));
+    items = RowMenuItems(row);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1], std::make_pair(std::wstring(L"打开AVI文件"), true));
+    ++row;
+  }
 }
 
 TEST_F(DialogWin32Test, ABatchShowsEveryStatusAndTheButtonsFollowIt) {

@@ -1,8 +1,8 @@
 // The kernel layer's Windows backend: pipe, threads, child processes (command-line quoting,
 // standard handles, exit codes, ending the child's job, waits with a limit, processor time), text
 // conversion with UTF-16 and undecodable bytes, OLE strings, files by UTF-8 name (deleting,
-// renaming, kinds), paths and the system figures. The program also serves
-// as the child of the process tests (KernelWin32Main.cpp).
+// renaming, kinds), paths, the system figures and a Ctrl-C passed on by the console launcher. The
+// program also serves as the child of the process tests (KernelWin32Main.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "SparseRecording.h"
 #include "WinTestSupport.h"
+#include "kernel/console_launcher.h"
 #include "kernel/event.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_delete.h"
@@ -30,6 +32,7 @@
 #include "kernel/pipe.h"
 #include "kernel/process.h"
 #include "kernel/sha256.h"
+#include "kernel/stop_signals.h"
 #include "kernel/text_conv.h"
 #include "kernel/thread.h"
 
@@ -453,3 +456,23 @@ TEST(SystemInfo, ExecutableTimeAndMemoryAreThisMachines) {
 }
 
 }  // namespace
+
+// The console launcher runs the window program in a process group of its own and passes each
+// Ctrl-C on through the event named for the program's process; the program takes it as a Ctrl-C
+// of its own: recorded as SIGINT once, and the stop descriptor becomes readable.
+TEST(StopSignals, TheLaunchersStopEventIsACtrlC) {
+  const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE,
+                                      kernel::StopEventNameFor(::GetCurrentProcessId()).c_str());
+  ASSERT_NE(event, nullptr);
+  ASSERT_TRUE(kernel::InstallStopSignals({SIGINT}));
+  EXPECT_EQ(kernel::StopSignalReceived(), 0);
+  ASSERT_TRUE(::SetEvent(event));
+  for (int i = 0; i < 500 && kernel::StopSignalReceived() == 0; ++i) ::Sleep(10);
+  EXPECT_EQ(kernel::StopSignalReceived(), SIGINT);
+  const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(kernel::StopSignalDescriptor()));
+  DWORD waiting = 0;
+  ASSERT_TRUE(::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr));
+  EXPECT_EQ(waiting, 1u);
+  kernel::ResetStopSignals();
+  ::CloseHandle(event);
+}

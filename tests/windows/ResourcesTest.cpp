@@ -341,6 +341,45 @@ TEST(ManifestApplied, ProgramRunsPerMonitorDpiAware) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest,
-                         ::testing::Values(L"recmorph.exe", L"ClipRemuxer.exe", L"tqvdump.exe"));
+                         ::testing::Values(L"recmorph.exe", L"recmorph.com", L"ClipRemuxer.exe",
+                                           L"tqvdump.exe"));
+
+// The subsystem in a program's PE header, read from the file as the loader reads it: the offset
+// of the "PE\0\0" signature at 0x3C, then the optional header's Subsystem field; 0 when the file
+// is no PE image.
+WORD PeSubsystem(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  std::vector<unsigned char> head(4096);
+  DWORD got = 0;
+  const BOOL read = ::ReadFile(h, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+  ::CloseHandle(h);
+  if (!read || got < 0x40 || head[0] != 'M' || head[1] != 'Z') return 0;
+  const DWORD pe = head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | head[0x3F] << 24;
+  // Signature (4), file header (20), then the optional header, whose Subsystem is at 68 in both
+  // the 32-bit and the 64-bit layout.
+  const std::size_t field = pe + 4 + sizeof(IMAGE_FILE_HEADER) + 68;
+  if (field + 2 > got ||
+      std::string(head.begin() + pe, head.begin() + pe + 4) != std::string("PE\0\0", 4)) {
+    return 0;
+  }
+  return static_cast<WORD>(head[field] | head[field + 1] << 8);
+}
+
+// The dialog's program opens no console window; the console launcher beside it and the
+// converters are console programs.
+TEST(ProgramSubsystem, WindowProgramAndConsolePrograms) {
+  const struct {
+    const wchar_t* program;
+    WORD subsystem;
+  } cases[] = {{L"recmorph.exe", IMAGE_SUBSYSTEM_WINDOWS_GUI},
+               {L"recmorph.com", IMAGE_SUBSYSTEM_WINDOWS_CUI},
+               {L"ClipRemuxer.exe", IMAGE_SUBSYSTEM_WINDOWS_CUI},
+               {L"tqvdump.exe", IMAGE_SUBSYSTEM_WINDOWS_CUI}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PeSubsystem(ProgramPath(c.program)), c.subsystem) << testsupport::Utf8Of(c.program);
+  }
+}
 
 }  // namespace

@@ -117,23 +117,77 @@ status=0
 status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
-# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event) stops the batch once a conversion has
-# started: the rows are printed and the status is 128 + SIGINT's number, as on Linux.
-rm -f "$rec"/*.avi
-(cd "$rec" && exec "$wine" "$bin/recmorph.exe" --batch "h265_v1.tqv" "监控 3.tqv") \
-  >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-for _ in $(seq 600); do
-  grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
-  sleep 0.1
-done
-kill -INT "$pid"
+# Ctrl-C (wine turns SIGINT into the console's Ctrl-C event of the process it is sent to) stops the
+# batch once a conversion has started: the rows are printed and the status is 128 + SIGINT's
+# number, as on Linux. From a console the batch runs through the console launcher recmorph.com,
+# which gets the Ctrl-C and passes it on to recmorph.exe (kernel_tests checks that recmorph.exe
+# takes what is passed on; wine gives a window program started on its own no Ctrl-C).
+ctrl_c_stops() {
+  local program=$1
+  rm -f "$rec"/*.avi
+  (cd "$rec" && exec "$wine" "$bin/$program" --batch "h265_v1.tqv" "监控 3.tqv") \
+    >"$work/out.txt" 2>"$work/err.txt" &
+  local pid=$! status=0 out
+  for _ in $(seq 600); do
+    grep -q "]开始...$" <(tr -d '\r' <"$work/out.txt") && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  out=$(tr -d '\r' <"$work/out.txt")
+  [ "$status" -eq 130 ] || fail "Ctrl-C to $program: exit status $status, expected 130"
+  grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C to $program: no row line for h265_v1.tqv"
+  grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C to $program: the second row was converted"
+}
+ctrl_c_stops recmorph.com
+
+# From cmd, as a user types it: "recmorph" finds the console launcher recmorph.com before the
+# window program recmorph.exe; the rows reach the console, cmd waits for the batch (the report is
+# there on the next line) and %ERRORLEVEL% is the batch's exit status.
+cmddir="$work/cmd"
+mkdir -p "$cmddir"
+cp "$samples/h264_v1.tqv" "$cmddir/cam.tqv"
+wincmd="Z:${cmddir//\//\\}"
+winbin="Z:${bin//\//\\}"
+printf '%s\r\n' '@echo off' "set PATH=$winbin;%PATH%" "cd /d $wincmd" \
+  "recmorph --batch --report $wincmd\\r.csv cam.tqv" 'echo first=%ERRORLEVEL%' \
+  'if exist r.csv echo report-there' 'recmorph --batch missing.tqv' 'echo second=%ERRORLEVEL%' 'exit /b 0' \
+  >"$cmddir/run.bat"
 status=0
-wait "$pid" || status=$?
+(cd "$cmddir" && "$wine" cmd /c "$wincmd\\run.bat") >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
 out=$(tr -d '\r' <"$work/out.txt")
-[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
-grep -q "^h265_v1.tqv	" <<<"$out" || fail "Ctrl-C: no row line for h265_v1.tqv"
-grep -qx "监控 3.tqv	×" <<<"$out" || fail "Ctrl-C: the second row was converted"
+[ "$status" -eq 0 ] || fail "cmd: exit status $status, expected 0"
+grep -qxF "cam.tqv	√" <<<"$out" || fail "cmd: no row line for cam.tqv"
+grep -qx "first=0" <<<"$out" || fail "cmd: ERRORLEVEL after the batch is not 0"
+grep -qx "report-there" <<<"$out" || fail "cmd: the report was not there when the batch returned"
+[ "$(grep -n "cam.tqv	√" <<<"$out" | cut -d: -f1)" -lt "$(grep -n "^first=" <<<"$out" | cut -d: -f1)" ] ||
+  fail "cmd: the prompt came back before the batch's rows"
+grep -qx "second=1" <<<"$out" || fail "cmd: ERRORLEVEL after a missing file is not 1"
+[ -s "$cmddir/cam.avi" ] || fail "cmd: missing cam.avi"
+
+# Paths longer than 260 characters, both routes: four folder names of 80 characters each.
+deep="$work"
+for part in a b c d; do
+  deep="$deep/$(printf "$part%.0s" $(seq 80))"
+done
+mkdir -p "$deep"
+cp "$samples/h264_v1.tqv" "$deep/长路径 h264.tqv"
+cp "$samples/h265_v1.tqv" "$deep/长路径 h265.tqv"
+windeep="Z:${deep//\//\\}"
+[ "${#windeep}" -gt 300 ] || fail "the long folder is only ${#windeep} characters long"
+status=0
+"$wine" "$bin/recmorph.com" --batch --report "$windeep\\long.csv" "$windeep\\长路径 h264.tqv" \
+  "$windeep\\长路径 h265.tqv" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "long paths: exit status $status, expected 0"
+for name in "长路径 h264" "长路径 h265"; do
+  grep -qxF "$name.tqv	√" <<<"$out" || fail "long paths: $name.tqv not converted"
+  [ -s "$deep/$name.avi" ] || fail "long paths: missing $name.avi"
+done
+[ -s "$deep/long.csv" ] || fail "long paths: no report"
+
+
 # Two processes on one output: while another live process holds the output's lock (kernel_tests.exe
 # taking it as RecMorph does), the batch refuses the row and leaves the earlier AVI alone; once that
 # process is killed, the lock has gone with it and the row converts.
@@ -168,4 +222,4 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 0 ] || fail "after the holder's kill: exit status $status, expected 0"
 grep -qxF "h264_v1.tqv	√" <<<"$out" || fail "after the holder's kill: the row is not √"
 [ "$(cat "$rec/h264_v1.avi")" != earlier ] || fail "after the holder's kill: no new AVI"
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C stops the batch; a busy output is refused"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C to recmorph.com stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work; a busy output is refused"
