@@ -17,9 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -552,4 +555,86 @@ esac
             "ffmpeg|×|校验:索引损坏|\n"
             "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
             "ffmpeg|√||50\n");
+}
+
+// With the real converters: an H.265 recording renamed cam2.avi, a folder of notes where an AVI
+// would go, and H.265 recordings cut in a record or broken by a zero-length one. Each row is "×"
+// with its reason in the log and the report, and nothing of the operator's is moved or lost.
+TEST(RealConverters, RowsThatCannotBeConvertedSafelyTouchNothing) {
+  if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
+  const auto temp = MakeWorkDir("unsafe");
+  const fs::path dir = temp->Path();
+  const fs::path sample = fs::path(RECMORPH_SAMPLE_DIR) / "h265_v2.tqv";
+  fs::copy_file(sample, dir / "cam2.avi");
+  fs::copy_file(sample, dir / "notes.tqv");
+  fs::create_directory(dir / "notes.avi");
+  WriteFile(dir / "notes.avi" / "notes.txt", "operator's notes");
+  // Version 2: a 224-byte head, then records; the cut falls inside the 11th record.
+  fs::copy_file(sample, dir / "cut.tqv");
+  std::ifstream in(sample, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::size_t at = 224;
+  for (int record = 0; record < 10; ++record) {
+    std::int32_t length = 0;
+    std::memcpy(&length, &bytes[at + 12], 4);
+    at += 16 + static_cast<std::size_t>(length);
+  }
+  fs::resize_file(dir / "cut.tqv", at + 20);
+  // The same recording with its 11th record head zeroed: a zero-length record in mid-file.
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + 16), 0);
+  WriteFile(dir / "zero.tqv", std::string(bytes.begin(), bytes.end()));
+  WriteFile(dir / "zero.avi", "the earlier AVI");
+  const std::string cam2 = ReadFile(dir / "cam2.avi");
+
+  const fs::path report = dir / "report.csv";
+  std::string rows;
+  for (const char* name : {"cam2.avi", "notes.tqv", "cut.tqv", "zero.tqv"}) {
+    rows += " " + Quote((dir / name).string());
+  }
+  const Result r = RunShell(Quote(RECMORPH_EXE) + " --batch --report " + Quote(report.string()) +
+                            rows + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cam2.avi]失败(输出文件不能是录像文件本身)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[notes.tqv]失败(输出路径是一个文件夹)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cut.tqv]失败(录像文件已损坏(记录不完整或长度错误))."), 0)
+      << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[zero.tqv]失败(录像文件已损坏(记录不完整或长度错误))."), 0)
+      << r.out;
+  EXPECT_TRUE(Contains(r, "cam2.avi\t×\nnotes.tqv\t×\ncut.tqv\t×\nzero.tqv\t×\n")) << r.out;
+  EXPECT_EQ(ReportColumns(report, "status,reason"),
+            "×|输出文件不能是录像文件本身\n"
+            "×|输出路径是一个文件夹\n"
+            "×|录像文件已损坏(记录不完整或长度错误)\n"
+            "×|录像文件已损坏(记录不完整或长度错误)\n");
+  EXPECT_EQ(ReadFile(dir / "cam2.avi"), cam2);
+  EXPECT_EQ(ReadFile(dir / "notes.avi" / "notes.txt"), "operator's notes");
+  EXPECT_EQ(ReadFile(dir / "zero.avi"), "the earlier AVI");
+  // Nothing hidden, nothing left beside the recordings.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cam2.avi", "cut.tqv", "notes.avi", "notes.tqv",
+                                             "report.csv", "zero.avi", "zero.tqv"}));
+}
+
+// A ClipRemuxer that exits 0 and writes nothing (a broken install): the row is "×", and an AVI of
+// an earlier run does not pass for this run's.
+TEST(RealConverters, AClipRemuxerThatWritesNothingGivesNoCheck) {
+  const auto temp = MakeWorkDir("silent");
+  const fs::path dir = temp->Path();
+  fs::create_directories(dir / "tools");
+  fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
+  WriteFile(dir / "tools" / "ClipRemuxer", "#!/bin/sh\nexit 0\n", true);
+  fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h264_v2.tqv", dir / "cam.tqv");
+  WriteFile(dir / "cam.avi", "an AVI of an earlier run");
+  const fs::path report = dir / "report.csv";
+  const Result r =
+      RunShell(Quote((dir / "tools" / "recmorph").string()) + " --batch --report " +
+               Quote(report.string()) + " " + Quote((dir / "cam.tqv").string()) + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cam.tqv]失败(校验:没有读回输出文件的结果)."), 0) << r.out;
+  EXPECT_TRUE(Contains(r, "cam.tqv\t×\n")) << r.out;
+  EXPECT_EQ(ReportColumns(report, "status,reason,avi_sha256"), "×|校验:没有读回输出文件的结果|\n");
+  EXPECT_EQ(ReadFile(dir / "cam.avi"), "an AVI of an earlier run");
 }
