@@ -517,7 +517,8 @@ TEST(RealConverters, AnAviDamagedAfterWritingFailsItsRow) {
   fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
   fs::create_symlink(fs::path(RECMORPH_EXE).parent_path() / "ClipRemuxer",
                      dir / "tools" / "ClipRemuxer");
-  // ffmpeg -i SIDE OUT -y: the real ffmpeg, then the damage the recording's name asks for.
+  // ffmpeg -i SIDE OUT -y: the real ffmpeg, then the damage the recording's name asks for; for
+  // "grow" the recording grows while ffmpeg converts it (a copy still running).
   WriteFile(dir / "tools" / "ffmpeg", R"SH(#!/bin/sh
 case "$2" in
   *short*) exec ffmpeg -nostdin -v error -i "$2" -frames:v 49 "$3" -y ;;
@@ -525,6 +526,7 @@ esac
 ffmpeg -nostdin -v error -i "$2" "$3" -y || exit 1
 case "$2" in
   *cut*) truncate -s -1000 "$3" ;;
+  *grow*) head -c 4096 /dev/zero >>"${2%.h265}" ;;
   *index*) python3 -c 'import sys
 p = sys.argv[1]; b = bytearray(open(p, "rb").read()); i = b.rfind(b"idx1")
 b[i + 8 + 16 * 5 + 8] ^= 0x40; open(p, "wb").write(b)' "$3" ;;
@@ -532,7 +534,7 @@ esac
 )SH",
             true);
   std::string rows;
-  for (const char* stem : {"cut", "index", "short", "sound"}) {
+  for (const char* stem : {"cut", "grow", "index", "short", "sound"}) {
     fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h265_v2.tqv",
                   dir / (std::string(stem) + ".tqv"));
     rows += " " + Quote((dir / (std::string(stem) + ".tqv")).string());
@@ -543,15 +545,19 @@ esac
                             Quote(report.string()) + rows + " 2>&1");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[cut.tqv]失败(校验:文件被截断)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[grow.tqv]失败(录像文件仍在写入)."), 0) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[index.tqv]失败(校验:索引损坏)."), 0) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[short.tqv]失败(校验:帧数不符(索引49帧,应为50帧))."), 0) << r.out;
-  EXPECT_TRUE(Contains(r, "cut.tqv\t×\nindex.tqv\t×\nshort.tqv\t×\nsound.tqv\t√\n")) << r.out;
+  EXPECT_TRUE(Contains(r, "cut.tqv\t×\ngrow.tqv\t×\nindex.tqv\t×\nshort.tqv\t×\nsound.tqv\t√\n"))
+      << r.out;
   // A failed row keeps the earlier AVI, and leaves none where there was none.
   EXPECT_EQ(ReadFile(dir / "cut.avi"), "the earlier AVI");
   EXPECT_FALSE(fs::exists(dir / "index.avi"));
+  EXPECT_FALSE(fs::exists(dir / "grow.avi"));
   EXPECT_TRUE(fs::exists(dir / "sound.avi"));
   EXPECT_EQ(ReportColumns(report, "route,status,reason,frames"),
             "ffmpeg|×|校验:文件被截断|\n"
+            "ffmpeg|×|录像文件仍在写入|\n"
             "ffmpeg|×|校验:索引损坏|\n"
             "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
             "ffmpeg|√||50\n");
@@ -614,8 +620,9 @@ TEST(RealConverters, RowsThatCannotBeConvertedSafelyTouchNothing) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"cam2.avi", "cut.tqv", "notes.avi", "notes.tqv",
-                                             "report.csv", "zero.avi", "zero.tqv"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"cam2.avi", "cut.tqv", "notes.avi", "notes.tqv",
+                                      "read_report.py", "report.csv", "zero.avi", "zero.tqv"}));
 }
 
 // A ClipRemuxer that exits 0 and writes nothing (a broken install): the row is "×", and an AVI of
