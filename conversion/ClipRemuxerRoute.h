@@ -22,7 +22,9 @@ class CClipRemuxerRoute : public IConversionRoute {
   bool SpeaksProtocol() const override { return true; }
   // Puts back an AVI that an earlier run on the other route left moved aside; never fails.
   bool KeepEarlierOutput() override;
-  // The facts ClipRemuxer said of its AVI; always sound (its own read-back decided already).
+  // The facts ClipRemuxer said of its AVI. Sound only when it said them (a description and a
+  // SHA-256) and a regular file of the size it described stands at the output path; otherwise
+  // facts.failure is "没有读回输出文件的结果", "没有输出文件" or "输出文件与读回的结果不符".
   OutputCheck CheckOutput(CRunningConverter& converter, const AviFacts& said) override;
   // Nothing to settle: ClipRemuxer removes its own temporary file.
   void Finish(bool succeeded) override;

@@ -45,6 +45,9 @@ struct RouteRow {
 struct OutputCheck {
   bool sound = false;  // the output counts: the row may become "√"
   AviFacts facts;      // what the read-back found, for the report; facts.failure when not sound
+  // The row's whole reason when the output is not sound for a cause other than the read-back (the
+  // recording changed during the conversion); empty: the reason is "校验:" + facts.failure.
+  std::wstring reason;
 };
 
 class IConversionRoute {
@@ -79,7 +82,7 @@ class IConversionRoute {
   // stop. said holds the facts the converter reported of its output itself (empty unless
   // SpeaksProtocol()). A route that reads the output back runs the reader through converter, so
   // that a stop ends it like the conversion (facts.failure "已停止" then). Not sound: the row fails
-  // with the reason "校验:" + facts.failure.
+  // with the reason "校验:" + facts.failure, or with reason when the route gives one.
   virtual OutputCheck CheckOutput(CRunningConverter& converter, const AviFacts& said) = 0;
 
   // Step 5. Settles the row's files: on success the moved-aside earlier output is dropped; on

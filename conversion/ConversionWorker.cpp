@@ -11,6 +11,7 @@
 #include "conversion/FormatLocalTimestamp.h"
 #include "conversion/OutputGuard.h"
 #include "conversion/OutputName.h"
+#include "conversion/OutputPlace.h"
 #include "kernel/exe_path.h"
 #include "kernel/file_kind.h"
 #include "kernel/ole_string.h"
@@ -145,6 +146,13 @@ unsigned ConversionWorker(CConversionContext* context) {
       continue;
     }
 
+    // An output that is the recording itself, or a path held by something other than a regular
+    // file, is refused before the probe or any route touches a file.
+    if (const std::wstring refused = CheckOutputPlace(recording, output); !refused.empty()) {
+      failBeforeLaunch(refused);
+      continue;
+    }
+
     ChosenRoute chosen = chooseRoute(c, tools, RouteRow{name, recording, output});
     route = std::move(chosen.route);
     record.recordingSize = chosen.recording.size;
@@ -224,7 +232,8 @@ unsigned ConversionWorker(CConversionContext* context) {
           TakeFacts(record, check.facts);
         } else {
           succeeded = false;
-          reason = L"校验:" + kernel::NarrowToWide(check.facts.failure);
+          reason = !check.reason.empty() ? check.reason
+                                         : L"校验:" + kernel::NarrowToWide(check.facts.failure);
           c.PostLog(L"转码任务[" + name + L"]失败(" + reason + L").");
         }
       }

@@ -7,7 +7,9 @@
 
 #include "conversion/RunningConverter.h"
 #include "kernel/file_delete.h"
+#include "kernel/file_status.h"
 #include "kernel/pipe.h"
+#include "kernel/text_conv.h"
 
 namespace {
 
@@ -56,22 +58,44 @@ AviFacts ReadBack(CRunningConverter& converter, const std::wstring& clipRemuxer,
   return facts;
 }
 
+// The texts ClipRemuxer fails a recording with, for the same faults.
+const std::wstring kStillWritten = L"录像文件仍在写入";
+const std::wstring kOversizedRecord = L"录像文件已损坏(记录长度超过256 MiB)";
+const std::wstring kLostRecords = L"录像文件已损坏(记录不完整或长度错误)";
+
+// Whether the recording's size now differs from its size when the probe began; a recording that
+// was there then and cannot be looked up now has changed too.
+bool ChangedSince(const std::wstring& recording, std::int64_t startSize) {
+  const auto narrow = kernel::WideToNarrow(recording);
+  kernel::FileStatus now;
+  if (!narrow || !kernel::GetPathStatus(*narrow, &now)) return startSize >= 0;
+  return now.size != startSize;
+}
+
 }  // namespace
 
 CFfmpegRoute::CFfmpegRoute(std::wstring clipRemuxer, std::wstring ffmpeg, RouteRow row,
-                           std::wstring sideFile, bool sideFileWritten, std::int64_t pictures)
+                           std::wstring sideFile, bool sideFileWritten,
+                           const RecordingFacts& probed)
     : m_strClipRemuxer(std::move(clipRemuxer)),
       m_strFfmpeg(std::move(ffmpeg)),
       m_row(std::move(row)),
       m_strSideFile(std::move(sideFile)),
       m_bSideFileWritten(sideFileWritten),
-      m_nPictures(pictures) {}
+      m_probed(probed) {}
 
 std::wstring CFfmpegRoute::ReportName() const {
   return L"ffmpeg";
 }
 
 std::wstring CFfmpegRoute::CheckBeforeLaunch() {
+  // The size the walk hashed, and the size now, against the size before it began.
+  if ((m_probed.size >= 0 && m_probed.size != m_probed.startSize) ||
+      ChangedSince(m_row.recording, m_probed.startSize)) {
+    return kStillWritten;
+  }
+  if (m_probed.oversizedRecord) return kOversizedRecord;
+  if (LostRecords(m_probed)) return kLostRecords;
   if (m_bSideFileWritten) return std::wstring();
   return L"无法写入视频流文件" + m_row.name + L".h265";
 }
@@ -86,8 +110,12 @@ bool CFfmpegRoute::KeepEarlierOutput() {
 
 OutputCheck CFfmpegRoute::CheckOutput(CRunningConverter& converter, const AviFacts& /*said*/) {
   OutputCheck check;
-  check.facts = ReadBack(converter, m_strClipRemuxer, m_row.output, m_nPictures);
+  check.facts = ReadBack(converter, m_strClipRemuxer, m_row.output, m_probed.pictures);
   check.sound = check.facts.verified;
+  if (check.sound && ChangedSince(m_row.recording, m_probed.startSize)) {
+    check.sound = false;
+    check.reason = kStillWritten;
+  }
   return check;
 }
 

@@ -13,24 +13,32 @@
 
 #include "conversion/ConversionRoute.h"
 #include "conversion/OutputBackup.h"
+#include "recording/RecordingFacts.h"
 
 class CFfmpegRoute : public IConversionRoute {
  public:
   // clipRemuxer and ffmpeg: the converters' paths. sideFile: where the probe wrote the stream;
-  // sideFileWritten: whether it holds every payload. pictures: the H.265 pictures the probe
-  // counted, which the AVI's index must hold.
+  // sideFileWritten: whether it holds every payload. probed: what the probe read of the recording;
+  // its pictures are the H.265 pictures the AVI's index must hold.
   CFfmpegRoute(std::wstring clipRemuxer, std::wstring ffmpeg, RouteRow row, std::wstring sideFile,
-               bool sideFileWritten, std::int64_t pictures);
+               bool sideFileWritten, const RecordingFacts& probed);
 
   std::wstring ReportName() const override;
-  // Refuses a side file that is missing or falls short: ffmpeg is never handed one.
+  // Judges what the probe read by the rules ClipRemuxer applies to its own read, with its texts,
+  // so that ffmpeg is never handed a stream that is not the whole recording:
+  //   "录像文件仍在写入"                      the recording's size changed since the probe began
+  //   "录像文件已损坏(记录长度超过256 MiB)"   the walk ended at a record longer than any frame
+  //   "录像文件已损坏(记录不完整或长度错误)"  the walk lost records (LostRecords)
+  // and refuses a side file that is missing or falls short.
   std::wstring CheckBeforeLaunch() override;
   // <ffmpeg> -i  "<side file>" "<output>" -y
   ConverterCommand Command() const override;
   bool SpeaksProtocol() const override { return false; }
   // Moves an earlier AVI aside (after putting back one an earlier run left there).
   bool KeepEarlierOutput() override;
-  // Reads the AVI back with ClipRemuxer --verify, run as the running converter.
+  // Reads the AVI back with ClipRemuxer --verify, run as the running converter. A recording whose
+  // size changed since the probe began is not sound either (reason "录像文件仍在写入"): the AVI
+  // would miss its end.
   OutputCheck CheckOutput(CRunningConverter& converter, const AviFacts& said) override;
   // Drops or puts back the earlier AVI (removing what ffmpeg wrote on failure), then removes the
   // side file.
@@ -42,6 +50,6 @@ class CFfmpegRoute : public IConversionRoute {
   const RouteRow m_row;
   const std::wstring m_strSideFile;
   const bool m_bSideFileWritten;
-  const std::int64_t m_nPictures;
+  const RecordingFacts m_probed;
   COutputBackup m_backup;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kernel/file_delete.h"
+#include "kernel/file_kind.h"
 #include "kernel/file_move.h"
 #include "kernel/path.h"
 #include "kernel/text_conv.h"
@@ -57,6 +58,10 @@ bool COutputBackup::MoveAside(const std::wstring& outputPath) {
   m_strOutput = outputPath;
   m_strBackup.clear();
   if (kernel::PathExistsWide(outputPath)) {
+    // Only an earlier output, a regular file, is kept aside; a folder or anything else there is not
+    // this program's to move.
+    const auto narrow = kernel::WideToNarrow(outputPath);
+    if (!narrow || kernel::KindOfPath(*narrow) != kernel::FileKind::kRegular) return false;
     const std::wstring backup = BackupPathFor(outputPath);
     if (!kernel::MoveFileReplacingWide(outputPath, backup)) return false;
     m_strBackup = backup;

@@ -30,7 +30,8 @@ class COutputBackup {
   static bool RestoreLeftover(const std::wstring& outputPath);
 
   // Before the converter starts: RestoreLeftover, then an existing output is moved aside. False
-  // when an output exists and could not be moved aside (the converter must not start then).
+  // when an output exists and could not be moved aside, or is no regular file (a folder, a link to
+  // one, a FIFO: left where it is); the converter must not start then.
   bool MoveAside(const std::wstring& outputPath);
 
   // After the run: on success the moved-aside file is deleted; otherwise what the converter wrote

@@ -23,9 +23,9 @@ ChosenRoute ChooseRoute(CProbeTarget& probe, const ConverterTools& tools, const 
   if (h265) {
     TraceLine("%s H265 tqv.\n", row.recording);
     // The probe writes its side file beside the recording.
-    chosen.route = std::make_unique<CFfmpegRoute>(tools.clipRemuxer, tools.ffmpeg, row,
-                                                  row.recording + L".h265", sideFileWritten,
-                                                  chosen.recording.pictures);
+    chosen.route =
+        std::make_unique<CFfmpegRoute>(tools.clipRemuxer, tools.ffmpeg, row,
+                                       row.recording + L".h265", sideFileWritten, chosen.recording);
   } else {
     chosen.route = std::make_unique<CClipRemuxerRoute>(tools.clipRemuxer, row);
   }

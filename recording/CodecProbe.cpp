@@ -10,6 +10,7 @@
 #include "kernel/file_delete.h"
 #include "kernel/file_kind.h"
 #include "kernel/file_read.h"
+#include "kernel/file_status.h"
 #include "kernel/text_conv.h"
 #include "kernel/write_back.h"
 #include "recording/BackgroundSha256.h"
@@ -62,6 +63,10 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
   std::uint8_t* payload = nullptr;
   // Bytes in the side file, and how many of them have been sent on their way to disk.
   std::int64_t sideBytes = 0, sentToDisk = 0;
+  if (facts != nullptr) {
+    facts->frameHead = reader.GetVersion() == 1 ? 12 : 16;
+    facts->consumed = reader.GetVersion() == 1 ? 256 : 224;
+  }
   for (;;) {
     if (stop && stop()) {
       if (stopped != nullptr) *stopped = true;
@@ -69,6 +74,7 @@ bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* wr
       break;
     }
     if (!reader.ReadFrame(type, stamp, length, payload) || length <= 0) break;
+    if (facts != nullptr) facts->consumed += facts->frameHead + length;
     if (IsH265FrameType(type)) {
       verdict = true;
       if (facts != nullptr && StartsHevcPicture(payload, static_cast<std::size_t>(length))) {
@@ -130,6 +136,12 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
     std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
     return false;
+  }
+
+  // The size before the walk, to tell later whether the recording was still being written.
+  if (facts != nullptr) {
+    kernel::FileStatus status;
+    if (kernel::GetPathStatus(narrow, &status)) facts->startSize = status.size;
   }
 
   const std::string sideFile = narrow + ".h265";

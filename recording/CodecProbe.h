@@ -19,7 +19,8 @@ inline bool IsH265FrameType(std::int32_t type) {
 // writeFailed, when given, is set to whether a write to the side file fell short; created, when
 // given, to whether the side file could be created at all. stop, when given, is asked before every
 // frame: once it answers true the walk ends there, *stopped (when given) is set, and the answer is
-// false. facts, when given, has its picture count raised by the H.265 pictures walked.
+// false. facts, when given, has its picture count raised by the H.265 pictures walked, and its
+// frameHead and consumed set to what this walk took (RecordingFacts.h).
 bool ExtractStream(CTQVFileReader& reader, const std::string& sideFile, bool* writeFailed = nullptr,
                    bool* created = nullptr, const std::function<bool()>& stop = nullptr,
                    bool* stopped = nullptr, RecordingFacts* facts = nullptr);

@@ -30,7 +30,9 @@ class CProbeTarget {
   // when given, receives the recording's size, SHA-256 (of the bytes the walk reads, so the file
   // is still read once) and H.265 picture count; a file that is no recording is fingerprinted all
   // the same. facts->oversizedRecord tells that the walk ended at a record longer than any video
-  // frame: the side file then holds only what came before it. Runs on the batch worker's thread.
+  // frame: the side file then holds only what came before it; facts->startSize, consumed and
+  // frameHead tell a walk that lost records and a recording still being written. Runs on the batch
+  // worker's thread.
   static bool IsTqvH265(CProbeTarget* dialog, const std::wstring& path,
                         bool* sideFileWritten = nullptr, RecordingFacts* facts = nullptr);
 

@@ -21,3 +21,10 @@ bool StartsHevcPicture(const std::uint8_t* data, std::size_t size) {
   }
   return false;
 }
+
+bool LostRecords(const RecordingFacts& facts) {
+  // A proper end (the end of the file, a closing zero-length record) leaves at most one record
+  // head unread.
+  return facts.frameHead > 0 && facts.startSize >= 0 &&
+         facts.startSize - facts.consumed > facts.frameHead;
+}

@@ -37,8 +37,7 @@ TEST_F(EngineTest, ClipRemuxerRouteRunsTheConverterOnThePipeAndMarksTheRow) {
   WriteRecording("cam01.part2.tqv", false);
   WriteScript("cam01.part2.tqv",
               "out @@[cv]+cam01>##<Progress:37\\r\\n\n"
-              "out @@[cv]+cam01>##<Progress:100\\r\\n\n"
-              "exit 0\n");
+              "out @@[cv]+cam01>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"cam01.part2.tqv", RecFolderW());
   RunBatch();
 

@@ -65,8 +65,8 @@ TEST_F(LeftoverEngine, UnfinishedLineOfOneConverterDoesNotMarkTheNextRow) {
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
   WriteRecording("b.tqv", false);
-  WriteScript("a.tqv", "out @@[cv]+a>##<Progress:100\\r\\n@@[cv]-\nexit 0\n");
-  WriteScript("b.tqv", "out @@[cv]+b>##<Progress:100\\r\\n\nexit 0\n");
+  WriteScript("a.tqv", "write RIFF\nfacts\nout @@[cv]+a>##<Progress:100\\r\\n@@[cv]-\nexit 0\n");
+  WriteScript("b.tqv", "out @@[cv]+b>##<Progress:100\\r\\n\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
   m_host.AddRow(L"b.tqv", RecFolderW());
   RunBatch();

@@ -65,6 +65,33 @@ class OutputBackupEngine : public EngineTest {
   }
 };
 
+// Only a regular file is kept aside: a folder, or a link to one, stays where it is and is never
+// hidden or put back over.
+TEST(OutputBackup, MovesAsideNothingButARegularFile) {
+  testsupport::TempFolder temp("rm_backup");
+  const std::string dir = temp.Utf8();
+  const std::string avi = dir + "/cam.avi";
+  const std::wstring wideAvi = kernel::NarrowToWide(avi);
+  fs::create_directory(dir + "/notes");
+  Put(dir + "/notes/notes.txt", "notes");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to a folder" : "a folder");
+    if (link) {
+      fs::remove_all(avi);
+      fs::create_directory_symlink(dir + "/notes", avi);
+    } else {
+      fs::create_directory(avi);
+    }
+    COutputBackup backup;
+    EXPECT_FALSE(backup.MoveAside(wideAvi));
+    backup.Finish(false);
+    EXPECT_TRUE(fs::is_directory(avi));
+    EXPECT_EQ(fs::is_symlink(avi), link);
+    EXPECT_FALSE(fs::exists(kernel::WideToNarrow(COutputBackup::BackupPathFor(wideAvi)).value()));
+  }
+  EXPECT_EQ(Slurp(dir + "/notes/notes.txt"), "notes");
+}
+
 TEST_F(OutputBackupEngine, FailedRunPutsTheEarlierAviBack) {
   Put(Avi(), "earlier");
   WriteScript("cam.tqv.h265", "write trunc\nexit 1\n");

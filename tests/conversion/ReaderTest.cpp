@@ -77,7 +77,7 @@ TEST_F(EngineTest, EndedSilentConverterIsNoticedAfterMoreThanTenSeconds) {
   // A converter that ends without any report; the clock stands still unless moved here.
   InstallStandIn("ClipRemuxer");
   WriteRecording("a.tqv", false);
-  WriteScript("a.tqv", "pidfile " + Dir() + "/pid\nexit 0\n");
+  WriteScript("a.tqv", "pidfile " + Dir() + "/pid\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
   ASSERT_TRUE(StartBatch());
   const int pid = ReadPidFile(Dir() + "/pid");

@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
             L"坏了"},
         RouteOutcomeCase{"output not sound",
                          Unsound(),
-                         "out @@[cv]+a>##<Progress:100\\r\\n\n",
+                         "out @@[cv]+a>##<Progress:100\\r\\n\nexit 0\n",
                          {"CheckBeforeLaunch", "Command", "KeepEarlierOutput",
                           "CheckOutput said:", "Finish(false)"},
                          true,

@@ -48,9 +48,23 @@ class RealRouteTest : public EngineTest {
     return kernel::WideToNarrow(COutputBackup::BackupPathFor(W(Avi()))).value();
   }
   std::string SideFile() const { return RecDir() + "/cam.tqv.h265"; }
+  // The route as the chooser makes it for a sound recording of pictures pictures.
   CFfmpegRoute Ffmpeg(bool sideFileWritten, std::int64_t pictures = 3) const {
+    RecordingFacts probed;
+    probed.pictures = pictures;
+    probed.startSize = RecordingSize();
+    probed.size = probed.startSize;
+    return Ffmpeg(sideFileWritten, probed);
+  }
+  CFfmpegRoute Ffmpeg(bool sideFileWritten, const RecordingFacts& probed) const {
     return CFfmpegRoute(W(ToolDir() + "/ClipRemuxer"), W(ToolDir() + "/ffmpeg"), Row("cam.tqv"),
-                        W(SideFile()), sideFileWritten, pictures);
+                        W(SideFile()), sideFileWritten, probed);
+  }
+  // The size of cam.tqv now, -1 when there is none.
+  std::int64_t RecordingSize() const {
+    std::error_code ec;
+    const auto size = fs::file_size(RecDir() + "/cam.tqv", ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
   }
   // The names in the recordings folder, sorted.
   std::vector<std::string> Names() const {
@@ -79,8 +93,9 @@ TEST_F(RealRouteTest, ClipRemuxerRouteHandsTheWholeRecordingToClipRemuxerOnThePi
   EXPECT_EQ(Slurp(Avi()), "earlier");
   EXPECT_FALSE(fs::exists(Hidden()));
 
-  // What ClipRemuxer said of its AVI is the verdict, even without a description.
+  // What ClipRemuxer said of the AVI at the output path is the verdict.
   AviFacts said;
+  ASSERT_TRUE(TakeAviFact("avi H264 320x240, 20 frames, 0.800 s, 7 bytes", said));
   said.sha256 = std::string(64, 'a');
   CRunningConverter converter(200ms);
   const OutputCheck check = route.CheckOutput(converter, said);
@@ -95,9 +110,111 @@ TEST_F(RealRouteTest, ClipRemuxerRouteHandsTheWholeRecordingToClipRemuxerOnThePi
   EXPECT_EQ(Slurp(Avi()), "earlier");
 }
 
+// A ClipRemuxer that exits 0 without reading back the file that stands at the output path proves
+// nothing of it: it may be an earlier run's AVI, or nothing at all.
+struct UnprovenOutputCase {
+  const char* label;
+  const char* avi;   // the output path's content; null: nothing there
+  const char* said;  // ClipRemuxer's description; null: none
+  bool sha256;       // whether it gave the SHA-256
+  const char* failure;
+};
+
+void PrintTo(const UnprovenOutputCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class ClipRemuxerRouteUnproven : public RealRouteTest,
+                                 public ::testing::WithParamInterface<UnprovenOutputCase> {};
+
+TEST_P(ClipRemuxerRouteUnproven, IsNotSound) {
+  const UnprovenOutputCase& c = GetParam();
+  if (c.avi != nullptr) Put(Avi(), c.avi);
+  AviFacts said;
+  if (c.said != nullptr) {
+    ASSERT_TRUE(TakeAviFact(c.said, said));
+  }
+  if (c.sha256) said.sha256 = std::string(64, 'a');
+  CClipRemuxerRoute route(W(ToolDir() + "/ClipRemuxer"), Row("cam.tqv"));
+  CRunningConverter converter(200ms);
+  const OutputCheck check = route.CheckOutput(converter, said);
+  EXPECT_FALSE(check.sound);
+  EXPECT_EQ(check.facts.failure, c.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClipRemuxerRouteUnproven,
+    ::testing::Values(UnprovenOutputCase{"nothing said, nothing written", nullptr, nullptr, false,
+                                         "没有读回输出文件的结果"},
+                      UnprovenOutputCase{"nothing said over an earlier AVI", "earlier", nullptr,
+                                         false, "没有读回输出文件的结果"},
+                      UnprovenOutputCase{"no digest", "earlier",
+                                         "avi H264 320x240, 20 frames, 0.800 s, 7 bytes", false,
+                                         "没有读回输出文件的结果"},
+                      UnprovenOutputCase{"facts but no file", nullptr,
+                                         "avi H264 320x240, 20 frames, 0.800 s, 7 bytes", true,
+                                         "没有输出文件"},
+                      UnprovenOutputCase{"facts of another file", "earlier AVI",
+                                         "avi H264 320x240, 20 frames, 0.800 s, 7 bytes", true,
+                                         "输出文件与读回的结果不符"}));
+
 TEST_F(RealRouteTest, FfmpegRouteRefusesASideFileThatWasNotWrittenWhole) {
   EXPECT_EQ(Ffmpeg(false).CheckBeforeLaunch(), L"无法写入视频流文件cam.tqv.h265");
   EXPECT_EQ(Ffmpeg(true).CheckBeforeLaunch(), L"");
+}
+
+// What the probe read, judged by ClipRemuxer's rules before ffmpeg is handed the side file.
+struct ProbedCase {
+  const char* label;
+  std::int64_t startSizeDelta;  // the probe's start size less the recording's size now
+  std::int64_t sizeDelta;       // the size it hashed less the size now
+  bool oversized;
+  std::int64_t unread;  // bytes of the file the walk did not take
+  const wchar_t* refused;
+};
+
+void PrintTo(const ProbedCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class FfmpegRouteJudgesTheProbe : public RealRouteTest,
+                                  public ::testing::WithParamInterface<ProbedCase> {};
+
+TEST_P(FfmpegRouteJudgesTheProbe, AsClipRemuxerJudgesItsRead) {
+  const ProbedCase& c = GetParam();
+  Put(RecDir() + "/cam.tqv", std::string(1000, 'r'));
+  RecordingFacts probed;
+  probed.pictures = 3;
+  probed.startSize = 1000 + c.startSizeDelta;
+  probed.size = 1000 + c.sizeDelta;
+  probed.frameHead = 16;
+  probed.consumed = probed.startSize - c.unread;
+  probed.oversizedRecord = c.oversized;
+  EXPECT_EQ(Ffmpeg(true, probed).CheckBeforeLaunch(), c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FfmpegRouteJudgesTheProbe,
+    ::testing::Values(ProbedCase{"whole", 0, 0, false, 0, L""},
+                      ProbedCase{"a closing zero-length record", 0, 0, false, 16, L""},
+                      ProbedCase{"bytes after the last record", 0, 0, false, 17,
+                                 L"录像文件已损坏(记录不完整或长度错误)"},
+                      ProbedCase{"a record over 256 MiB", 0, 0, true, 300,
+                                 L"录像文件已损坏(记录长度超过256 MiB)"},
+                      ProbedCase{"grew during the probe", -10, 0, false, 0, L"录像文件仍在写入"},
+                      ProbedCase{"grew after the probe", -10, -10, false, 0, L"录像文件仍在写入"},
+                      ProbedCase{"shrank", 10, 10, false, 0, L"录像文件仍在写入"}));
+
+TEST_F(RealRouteTest, FfmpegRouteFailsARecordingThatChangedDuringTheConversion) {
+  InstallStandIn("ClipRemuxer");
+  Put(RecDir() + "/cam.tqv", "recording");
+  CFfmpegRoute route = Ffmpeg(true);
+  ASSERT_EQ(route.CheckBeforeLaunch(), L"");
+  Put(RecDir() + "/cam.tqv", "recording, and more of it");  // a copy still running
+  CRunningConverter converter(200ms);
+  const OutputCheck check = route.CheckOutput(converter, AviFacts{});
+  EXPECT_FALSE(check.sound);
+  EXPECT_EQ(check.reason, L"录像文件仍在写入");
 }
 
 TEST_F(RealRouteTest, FfmpegRouteRunsFfmpegSilentlyOnTheSideFile) {

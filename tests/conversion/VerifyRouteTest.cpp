@@ -74,9 +74,12 @@ TEST_F(EngineTest, EveryRowOfTheBatchHasItsRecord) {
   WriteRecording("a.tqv", false);
   WriteRecording("b.tqv", false);
   WriteRecording("c.tqv", false);
-  WriteScript("a.tqv",
-              "out @@[cv]=avi H264 320x240, 3 frames, 0.120 s, 4096 bytes\\r\\n@@[cv]=sha256 " +
-                  hash + "\\r\\n@@[cv]+a>##<Progress:100\\r\\n\n");
+  // The AVI ClipRemuxer describes: 4096 bytes at the output path.
+  WriteScript(
+      "a.tqv",
+      "write " + std::string(4096, 'x') +
+          "\nout @@[cv]=avi H264 320x240, 3 frames, 0.120 s, 4096 bytes\\r\\n@@[cv]=sha256 " +
+          hash + "\\r\\n@@[cv]+a>##<Progress:100\\r\\n\n");
   WriteScript("c.tqv", "out @@[cv]-无法打开录像文件: c.tqv\\r\\nexit 1\n");
   m_host.AddRow(L"a.tqv", RecFolderW());
   m_host.AddRow(L"b.tqv", RecFolderW(), L"√");

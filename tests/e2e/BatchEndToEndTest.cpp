@@ -17,9 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -514,7 +517,8 @@ TEST(RealConverters, AnAviDamagedAfterWritingFailsItsRow) {
   fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
   fs::create_symlink(fs::path(RECMORPH_EXE).parent_path() / "ClipRemuxer",
                      dir / "tools" / "ClipRemuxer");
-  // ffmpeg -i SIDE OUT -y: the real ffmpeg, then the damage the recording's name asks for.
+  // ffmpeg -i SIDE OUT -y: the real ffmpeg, then the damage the recording's name asks for; for
+  // "grow" the recording grows while ffmpeg converts it (a copy still running).
   WriteFile(dir / "tools" / "ffmpeg", R"SH(#!/bin/sh
 case "$2" in
   *short*) exec ffmpeg -nostdin -v error -i "$2" -frames:v 49 "$3" -y ;;
@@ -522,6 +526,7 @@ esac
 ffmpeg -nostdin -v error -i "$2" "$3" -y || exit 1
 case "$2" in
   *cut*) truncate -s -1000 "$3" ;;
+  *grow*) head -c 4096 /dev/zero >>"${2%.h265}" ;;
   *index*) python3 -c 'import sys
 p = sys.argv[1]; b = bytearray(open(p, "rb").read()); i = b.rfind(b"idx1")
 b[i + 8 + 16 * 5 + 8] ^= 0x40; open(p, "wb").write(b)' "$3" ;;
@@ -529,7 +534,7 @@ esac
 )SH",
             true);
   std::string rows;
-  for (const char* stem : {"cut", "index", "short", "sound"}) {
+  for (const char* stem : {"cut", "grow", "index", "short", "sound"}) {
     fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h265_v2.tqv",
                   dir / (std::string(stem) + ".tqv"));
     rows += " " + Quote((dir / (std::string(stem) + ".tqv")).string());
@@ -540,15 +545,19 @@ esac
                             Quote(report.string()) + rows + " 2>&1");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[cut.tqv]失败(校验:文件被截断)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[grow.tqv]失败(录像文件仍在写入)."), 0) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[index.tqv]失败(校验:索引损坏)."), 0) << r.out;
   EXPECT_GE(LogIndex(r, "转码任务[short.tqv]失败(校验:帧数不符(索引49帧,应为50帧))."), 0) << r.out;
-  EXPECT_TRUE(Contains(r, "cut.tqv\t×\nindex.tqv\t×\nshort.tqv\t×\nsound.tqv\t√\n")) << r.out;
+  EXPECT_TRUE(Contains(r, "cut.tqv\t×\ngrow.tqv\t×\nindex.tqv\t×\nshort.tqv\t×\nsound.tqv\t√\n"))
+      << r.out;
   // A failed row keeps the earlier AVI, and leaves none where there was none.
   EXPECT_EQ(ReadFile(dir / "cut.avi"), "the earlier AVI");
   EXPECT_FALSE(fs::exists(dir / "index.avi"));
+  EXPECT_FALSE(fs::exists(dir / "grow.avi"));
   EXPECT_TRUE(fs::exists(dir / "sound.avi"));
   EXPECT_EQ(ReportColumns(report, "route,status,reason,frames"),
             "ffmpeg|×|校验:文件被截断|\n"
+            "ffmpeg|×|录像文件仍在写入|\n"
             "ffmpeg|×|校验:索引损坏|\n"
             "ffmpeg|×|校验:帧数不符(索引49帧,应为50帧)|\n"
             "ffmpeg|√||50\n");
@@ -616,4 +625,87 @@ TEST(RealConverters, ATemporaryFileIsRemovedOnlyOnceItsWriterIsDead) {
   EXPECT_TRUE(Contains(r, stem + ".tqv\t√\n")) << r.out;
   EXPECT_TRUE(temporaries().empty());
   EXPECT_TRUE(fs::exists(avi));
+}
+
+// With the real converters: an H.265 recording renamed cam2.avi, a folder of notes where an AVI
+// would go, and H.265 recordings cut in a record or broken by a zero-length one. Each row is "×"
+// with its reason in the log and the report, and nothing of the operator's is moved or lost.
+TEST(RealConverters, RowsThatCannotBeConvertedSafelyTouchNothing) {
+  if (!RECMORPH_HAVE_CLIPREMUXER) GTEST_SKIP() << "ClipRemuxer is not part of this build";
+  const auto temp = MakeWorkDir("unsafe");
+  const fs::path dir = temp->Path();
+  const fs::path sample = fs::path(RECMORPH_SAMPLE_DIR) / "h265_v2.tqv";
+  fs::copy_file(sample, dir / "cam2.avi");
+  fs::copy_file(sample, dir / "notes.tqv");
+  fs::create_directory(dir / "notes.avi");
+  WriteFile(dir / "notes.avi" / "notes.txt", "operator's notes");
+  // Version 2: a 224-byte head, then records; the cut falls inside the 11th record.
+  fs::copy_file(sample, dir / "cut.tqv");
+  std::ifstream in(sample, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::size_t at = 224;
+  for (int record = 0; record < 10; ++record) {
+    std::int32_t length = 0;
+    std::memcpy(&length, &bytes[at + 12], 4);
+    at += 16 + static_cast<std::size_t>(length);
+  }
+  fs::resize_file(dir / "cut.tqv", at + 20);
+  // The same recording with its 11th record head zeroed: a zero-length record in mid-file.
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + 16), 0);
+  WriteFile(dir / "zero.tqv", std::string(bytes.begin(), bytes.end()));
+  WriteFile(dir / "zero.avi", "the earlier AVI");
+  const std::string cam2 = ReadFile(dir / "cam2.avi");
+
+  const fs::path report = dir / "report.csv";
+  std::string rows;
+  for (const char* name : {"cam2.avi", "notes.tqv", "cut.tqv", "zero.tqv"}) {
+    rows += " " + Quote((dir / name).string());
+  }
+  const Result r = RunShell(Quote(RECMORPH_EXE) + " --batch --report " + Quote(report.string()) +
+                            rows + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cam2.avi]失败(输出文件不能是录像文件本身)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[notes.tqv]失败(输出路径是一个文件夹)."), 0) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cut.tqv]失败(录像文件已损坏(记录不完整或长度错误))."), 0)
+      << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[zero.tqv]失败(录像文件已损坏(记录不完整或长度错误))."), 0)
+      << r.out;
+  EXPECT_TRUE(Contains(r, "cam2.avi\t×\nnotes.tqv\t×\ncut.tqv\t×\nzero.tqv\t×\n")) << r.out;
+  EXPECT_EQ(ReportColumns(report, "status,reason"),
+            "×|输出文件不能是录像文件本身\n"
+            "×|输出路径是一个文件夹\n"
+            "×|录像文件已损坏(记录不完整或长度错误)\n"
+            "×|录像文件已损坏(记录不完整或长度错误)\n");
+  EXPECT_EQ(ReadFile(dir / "cam2.avi"), cam2);
+  EXPECT_EQ(ReadFile(dir / "notes.avi" / "notes.txt"), "operator's notes");
+  EXPECT_EQ(ReadFile(dir / "zero.avi"), "the earlier AVI");
+  // Nothing hidden, nothing left beside the recordings.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"cam2.avi", "cut.tqv", "notes.avi", "notes.tqv",
+                                      "read_report.py", "report.csv", "zero.avi", "zero.tqv"}));
+}
+
+// A ClipRemuxer that exits 0 and writes nothing (a broken install): the row is "×", and an AVI of
+// an earlier run does not pass for this run's.
+TEST(RealConverters, AClipRemuxerThatWritesNothingGivesNoCheck) {
+  const auto temp = MakeWorkDir("silent");
+  const fs::path dir = temp->Path();
+  fs::create_directories(dir / "tools");
+  fs::copy_file(RECMORPH_EXE, dir / "tools" / "recmorph");
+  WriteFile(dir / "tools" / "ClipRemuxer", "#!/bin/sh\nexit 0\n", true);
+  fs::copy_file(fs::path(RECMORPH_SAMPLE_DIR) / "h264_v2.tqv", dir / "cam.tqv");
+  WriteFile(dir / "cam.avi", "an AVI of an earlier run");
+  const fs::path report = dir / "report.csv";
+  const Result r =
+      RunShell(Quote((dir / "tools" / "recmorph").string()) + " --batch --report " +
+               Quote(report.string()) + " " + Quote((dir / "cam.tqv").string()) + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_GE(LogIndex(r, "转码任务[cam.tqv]失败(校验:没有读回输出文件的结果)."), 0) << r.out;
+  EXPECT_TRUE(Contains(r, "cam.tqv\t×\n")) << r.out;
+  EXPECT_EQ(ReportColumns(report, "status,reason,avi_sha256"), "×|校验:没有读回输出文件的结果|\n");
+  EXPECT_EQ(ReadFile(dir / "cam.avi"), "an AVI of an earlier run");
 }

@@ -118,6 +118,14 @@ class StandIn {
     std::string script = ReadFileBytes(own);
     if (script.empty()) script = ReadFileBytes(m_dir / PathFromUtf8(m_self + ".do"));
     Follow(script);
+    // A ClipRemuxer that reaches its script's end succeeded as the real one does: its AVI is in
+    // place ("RIFF" unless the script wrote one) and it says what it read back. An explicit
+    // "exit 0" ends it without either.
+    if (!m_ffmpeg) {
+      std::error_code ec;
+      if (!fs::exists(PathFromUtf8(m_output), ec)) WriteFileBytes(PathFromUtf8(m_output), "RIFF");
+      if (!m_bSaidFacts) Run("facts", "");
+    }
     std::_Exit(0);
   }
 
@@ -145,7 +153,9 @@ class StandIn {
   void Run(const std::string& cmd, const std::string& arg) {
     using namespace std::chrono_literals;
     if (cmd == "out") {
-      standin::WriteOut(Unescape(arg));
+      const std::string text = Unescape(arg);
+      if (text.find("@@[cv]=") != std::string::npos) m_bSaidFacts = true;
+      standin::WriteOut(text);
     } else if (cmd == "write") {
       WriteFileBytes(PathFromUtf8(m_output), Unescape(arg));
     } else if (cmd == "repeat") {
@@ -176,6 +186,14 @@ class StandIn {
       while (!fs::exists(File(arg))) {
         for (int i = 0; i < 100000; ++i) n = n + 1;
       }
+    } else if (cmd == "facts") {
+      m_bSaidFacts = true;
+      // What ClipRemuxer says after reading its AVI back, sized as the output file is now.
+      std::error_code ec;
+      const auto size = fs::file_size(PathFromUtf8(m_output), ec);
+      standin::WriteOut("@@[cv]=avi H264 320x240, 20 frames, 0.800 s, " +
+                        std::to_string(ec ? 0 : size) + " bytes\r\n@@[cv]=sha256 " +
+                        std::string(64, 'a') + "\r\n");
     } else if (cmd == "partial") {
       WriteFileBytes(PathFromUtf8(m_output), "RIFF");
     } else if (cmd == "run") {
@@ -197,6 +215,7 @@ class StandIn {
     std::_Exit(122);
   }
 
+  bool m_bSaidFacts = false;  // the script wrote facts of the output itself
   std::vector<std::string> m_args;
   bool m_ffmpeg;
   fs::path m_dir;

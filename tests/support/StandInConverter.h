@@ -11,7 +11,10 @@
 // to "calls" there (StandInCalls reads them back); then the stand-in follows the first script of
 //   <recording or side file name>.do   (ClipRemuxer <recording> <output>, ffmpeg -i <side> <output>
 //   -y) <converter name>.do                (ClipRemuxer.do, ffmpeg.do: the default for every call)
-// and exits 0 at its end (no script: exits 0 at once). One command per line:
+// and exits 0 at its end (no script: at once). A ClipRemuxer that reaches the end (not an
+// "exit" command) first does what the real one does on success: writes "RIFF" as its output when
+// the script wrote none, and the facts of the output ("facts" below) unless the script gave facts
+// itself. One command per line:
 //   out <text>         writes text to standard output; \r, \n, \t and \\ are escapes
 //   write <text>       replaces the output file's content with text (escapes as for out)
 //   repeat <n> <c>     writes the character c n times
@@ -24,6 +27,8 @@
 //   await <file>       waits until file exists (a signal from the test)
 //   spin-until <file>  uses the processor until file exists, writing nothing
 //   partial            writes "RIFF" to its output file
+//   facts              writes the facts ClipRemuxer gives of the AVI it read back ("@@[cv]=avi"
+//                      with the output file's size now, "@@[cv]=sha256" with a made-up digest)
 //   run <name>         follows one of the named scripts below
 //   run-input          follows the named script that the input file holds (its whole content);
 //                      any other content runs "fail"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 
 #include "../conversion/FakeHost.h"
@@ -180,6 +182,68 @@ TEST(BatchReportWin32, SavesToBackslashAndSlashPaths) {
   // The format comes from the file name, not from a dot in a folder's name.
   EXPECT_EQ(CBatchReport::FormatOf(L"C:\\cases.csv\\report"), CBatchReport::Format::kUnknown);
   EXPECT_EQ(CBatchReport::FormatOf(L"C:\\cases\\R.CSV"), CBatchReport::Format::kCsv);
+}
+
+// Rows whose output cannot be written safely: each is "×" with its reason in the log and the
+// report, no converter starts, and nothing of the operator's is moved.
+TEST_F(WindowsEngineTest, UnsafeOutputsAreRefusedAndTouchNothing) {
+  InstallStandIn("ClipRemuxer");
+  InstallStandIn("ffmpeg");
+  WriteRecording(L"摄像机2.avi", true);  // an H.265 recording renamed: its output is itself
+  WriteRecording(L"cam2.AVI", false);    // the same on the other route, spelled otherwise
+  WriteRecording(L"笔记.tqv", true);
+  std::filesystem::create_directory(RecDir() / L"笔记.avi");
+  { std::ofstream(RecDir() / L"笔记.avi" / L"notes.txt") << "operator's notes"; }
+  // An H.265 recording cut inside its 11th record (version 2: a 224-byte head, 32-byte records).
+  ASSERT_TRUE(
+      testsupport::WriteRecording(RecDir() / L"cut.tqv", {testsupport::Codec::kH265, 50, 2}));
+  std::filesystem::resize_file(RecDir() / L"cut.tqv", 224 + 10 * 32 + 20);
+  m_host.AddRow(L"cut.tqv", RecFolder());
+  RunBatch();
+
+  const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+      {L"摄像机2.avi", L"输出文件不能是录像文件本身"},
+      {L"cam2.AVI", L"输出文件不能是录像文件本身"},
+      {L"笔记.tqv", L"输出路径是一个文件夹"},
+      {L"cut.tqv", L"录像文件已损坏(记录不完整或长度错误)"},
+  };
+  const auto rows = m_host.Rows();
+  const auto records = m_host.Records();
+  ASSERT_EQ(rows.size(), expected.size());
+  ASSERT_EQ(records.size(), expected.size());
+  const auto logs = LogTexts();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [name, reason] = expected[i];
+    EXPECT_EQ(rows[i].status, L"×") << i;
+    EXPECT_EQ(records[i].reason, reason) << i;
+    const std::wstring line = L"转码任务[" + name + L"]失败(" + reason + L").";
+    EXPECT_NE(std::find(logs.begin(), logs.end(), line), logs.end()) << i;
+  }
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(testsupport::ReadFileBytes(RecDir() / L"笔记.avi" / L"notes.txt"), "operator's notes");
+  std::vector<std::wstring> names;
+  for (const auto& e : std::filesystem::directory_iterator(RecDir())) {
+    names.push_back(e.path().filename().wstring());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::wstring> left = {L"cam2.AVI", L"cut.tqv", L"摄像机2.avi", L"笔记.avi",
+                                    L"笔记.tqv"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(names, left);
+}
+
+// A ClipRemuxer that exits 0 and says nothing of an AVI: "×", and an earlier AVI is not taken for
+// this run's.
+TEST_F(WindowsEngineTest, AClipRemuxerThatWritesNothingIsNoSuccess) {
+  ASSERT_TRUE(testsupport::InstallStandIn(ToolDir(), "ClipRemuxer"));
+  ASSERT_TRUE(testsupport::WriteStandInScript(ToolDir(), "ClipRemuxer", "exit 0\n"));
+  WriteRecording(L"cam.tqv", false);
+  { std::ofstream(RecDir() / L"cam.avi") << "earlier"; }
+  RunBatch();
+  EXPECT_EQ(m_host.Rows()[0].status, L"×");
+  ASSERT_EQ(m_host.Records().size(), 1u);
+  EXPECT_EQ(m_host.Records()[0].reason, L"校验:没有读回输出文件的结果");
+  EXPECT_EQ(testsupport::ReadFileBytes(RecDir() / L"cam.avi"), "earlier");
 }
 
 TEST_F(WindowsEngineTest, MissingConvertersLaunchNothing) {
