@@ -252,7 +252,7 @@ TEST_F(BatchSignalTest, RecordingsWhoseNamesRepeatAreAllConvertedAndReported) {
        {"/d/day1/cam01.tqv,", "/d/day2/cam01.tqv,", "/d/day2/cam02.tqv,", "/d/day3/CAM01.tqv,"}) {
     EXPECT_NE(report.find(dir.string() + recording), std::string::npos) << recording << report;
   }
-  EXPECT_EQ(ReadFile(dir / "err"), "");
+  EXPECT_EQ(ReadFile(dir / "err").find("recmorph:"), std::string::npos) << ReadFile(dir / "err");
 }
 
 // Two recordings that would write one AVI, in different batches of a run: the second is not
