@@ -246,7 +246,8 @@ TEST_F(FileSelectionTest, DroppedRecordingsFollowTheSameRule) {
   }
   const std::wstring root = QDir(root_.path()).absolutePath().toStdWString() + L"/";
   for (const std::wstring& line :
-       {L"文件[" + root + L"other/b.tqv]与列表中的文件同名,未添加.",
+       {L"文件[" + root + L"other/b.tqv]无法读取(No such file or directory),未添加.",
+        L"文件[" + root + L"other/a.tqv]与列表中的文件同名,未添加.",
         L"文件[" + root + L"rec/b.tqv]与列表中的文件同名,未添加.",
         L"文件[" + root + L"other/A.TQV]与列表中的文件同名,未添加.",
         L"文件[" + root + L"rec/missing.tqv]无法读取(No such file or directory),未添加."}) {
