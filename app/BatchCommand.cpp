@@ -10,6 +10,7 @@
 #include "filelist/ProcessLocale.h"
 #include "filelist/RecordingPaths.h"
 #include "kernel/console.h"
+#include "kernel/escaped_text.h"
 #include "kernel/file_kind.h"
 #include "kernel/path.h"
 #include "kernel/stop_signals.h"
@@ -17,9 +18,14 @@
 
 namespace {
 
+// Text for standard output or error: control characters escaped (kernel/escaped_text.h).
 std::string Narrow(const std::wstring& text) {
   auto narrow = kernel::WideToNarrow(text);
-  return narrow ? *narrow : std::string("?");
+  return narrow ? kernel::EscapeControls(*narrow) : std::string("?");
+}
+
+std::string Shown(const std::string& text) {
+  return kernel::EscapeControls(text);
 }
 
 // A whole number of seconds, 0 or more; false for anything else.
@@ -72,7 +78,7 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
       // The format is known before anything is converted, so a misspelt name costs no batch.
       if (CBatchReport::FormatOf(kernel::NarrowToWide(report)) == CBatchReport::Format::kUnknown) {
         std::fprintf(stderr, "recmorph: %s: the report's name must end in .csv or .json\n",
-                     report.c_str());
+                     Shown(report).c_str());
         return 2;
       }
     } else if (a.empty()) {
@@ -92,29 +98,39 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
   CBatchHost host(stdout, timing);
   host.SetToolFolder(toolFolder);
   bool anyRefused = false;
+  // Paths that could not be read or walked: each is named on standard error and in the report.
+  std::vector<UnreadablePath> unreadable;
   for (const std::string& file : files) {
     const kernel::FileKind kind = kernel::KindOfPath(file);
     if (kind == kernel::FileKind::kOther) {
-      std::fprintf(stderr, "recmorph: %s: not a regular file, skipped\n", file.c_str());
+      std::fprintf(stderr, "recmorph: %s: not a regular file, skipped\n", Shown(file).c_str());
       anyRefused = true;
       continue;
     }
     std::vector<std::wstring> fullPaths;
-    if (kind == kernel::FileKind::kFolder) {
-      // A folder stands for the recordings in it and its subfolders, in path order.
-      fullPaths = ExpandRecordingPaths({kernel::NarrowToWide(file)}, false, nullptr);
-      if (fullPaths.empty()) {
-        std::fprintf(stderr, "recmorph: %s: no *.tqv recordings in this folder\n", file.c_str());
-      }
-    } else {
+    if (kind == kernel::FileKind::kRegular) {
       fullPaths.push_back(kernel::AbsolutePath(file));
+    } else {
+      // A folder stands for the recordings in it and its subfolders, in path order; a path that
+      // names nothing readable is named with the reason.
+      const std::size_t before = unreadable.size();
+      fullPaths = ExpandRecordingPaths({kernel::NarrowToWide(file)}, false, nullptr, &unreadable);
+      if (fullPaths.empty() && unreadable.size() == before) {
+        std::fprintf(stderr, "recmorph: %s: no *.tqv recordings in this folder\n",
+                     Shown(file).c_str());
+      }
     }
     for (const std::wstring& fullPath : fullPaths) {
       if (!host.AddRecordingPath(fullPath)) {
         std::fprintf(stderr, "recmorph: %s: skipped, a file of that name is listed already\n",
-                     kernel::WideToNarrowLossy(fullPath).c_str());
+                     Shown(kernel::WideToNarrowLossy(fullPath)).c_str());
       }
     }
+  }
+  for (const UnreadablePath& path : unreadable) {
+    std::fprintf(stderr, "recmorph: cannot read %s: %s\n", Narrow(path.path).c_str(),
+                 Narrow(path.reason).c_str());
+    anyRefused = true;
   }
 
   kernel::InstallStopSignals({SIGINT, SIGTERM, kernel::kSignalHangUp});
@@ -132,8 +148,16 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::wstring& to
   bool reportWritten = true;
   if (!report.empty() && ran) {
     std::string error;
-    reportWritten = CBatchReport::Save(kernel::NarrowToWide(report), host.Records(), &error);
-    if (!reportWritten) std::fprintf(stderr, "recmorph: %s\n", error.c_str());
+    std::vector<BatchReportRow> records = host.Records();
+    for (const UnreadablePath& path : unreadable) {
+      BatchReportRow record;
+      record.recording = path.path;
+      record.status = L"skipped";
+      record.reason = path.reason;
+      records.push_back(std::move(record));
+    }
+    reportWritten = CBatchReport::Save(kernel::NarrowToWide(report), records, &error);
+    if (!reportWritten) std::fprintf(stderr, "recmorph: %s\n", Shown(error).c_str());
   }
   if (stopSignal != 0) return 128 + stopSignal;
   if (!reportWritten) return 3;

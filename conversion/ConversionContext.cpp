@@ -28,7 +28,7 @@ bool CConversionContext::OpenContext() {
   return true;
 }
 
-bool CConversionContext::StartBatch(std::vector<ConversionRow> rows) {
+bool CConversionContext::StartBatch(std::vector<ConversionRow> rows, bool keepOutputClaims) {
   std::lock_guard<std::mutex> lock(m_csBatch);
   if (m_bBatchRunning.load()) return false;
   // The previous worker has taken its last step; only its thread's exit remains.
@@ -37,6 +37,7 @@ bool CConversionContext::StartBatch(std::vector<ConversionRow> rows) {
     m_hBatchThread.reset();
   }
   m_rows = std::move(rows);
+  if (!keepOutputClaims) m_outputClaims = COutputClaims();
   m_converter.ClearStop();
   ClearProbeStop();
   m_bBatchRunning = true;

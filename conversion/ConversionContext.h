@@ -33,6 +33,7 @@
 #include "conversion/AviFacts.h"
 #include "conversion/ConversionHost.h"
 #include "conversion/ConversionTiming.h"
+#include "conversion/OutputName.h"
 #include "conversion/RouteChoice.h"
 #include "conversion/RunningConverter.h"
 #include "kernel/event.h"
@@ -71,8 +72,10 @@ class CConversionContext : public CProbeTarget {
   // The transcode click: starts one batch worker over rows (the file list as it stands now, top
   // to bottom) and answers true, or answers false and starts nothing while a batch runs. The
   // worker posts the batch's start and end, by which the host disables and enables its buttons.
-  // GUI thread.
-  bool StartBatch(std::vector<ConversionRow> rows);
+  // No batch writes an AVI that an earlier row claimed (conversion/OutputName.h): the claims start
+  // empty, or, with keepOutputClaims, hold those of the batches before it since the last batch
+  // started without it (the further batches of one run, for rows whose names repeat). GUI thread.
+  bool StartBatch(std::vector<ConversionRow> rows, bool keepOutputClaims = false);
 
   // Whether a batch worker runs (true from StartBatch() until the worker's last step). Any thread.
   bool IsBatchRunning() const;
@@ -178,6 +181,7 @@ class CConversionContext : public CProbeTarget {
   std::unique_ptr<kernel::Thread> m_hBatchThread;
   std::atomic<bool> m_bBatchRunning{false};
   std::vector<ConversionRow> m_rows;
+  COutputClaims m_outputClaims;  // like m_rows: reset by StartBatch, then the worker's
 
   // The stop request of the batch and the converter child being run (RunningConverter.h): its
   // stop lock orders a stop against a launch.

@@ -82,7 +82,7 @@ unsigned ConversionWorker(CConversionContext* context) {
   const kernel::StdHandles protocolHandles{c.m_hPipeRead, c.m_hPipeWrite, c.m_hPipeWrite};
   const kernel::StdHandles silentHandles{};
 
-  COutputClaims claims;  // no AVI is written twice in one batch
+  COutputClaims& claims = c.m_outputClaims;  // no AVI is written twice (ConversionContext.h)
   // The batch report's record of every row, posted as each row ends; rows the loop never reaches
   // (after a stop) are posted after it.
   std::size_t recorded = 0;

@@ -1,6 +1,7 @@
 // The AVI that a row writes, and the rule that no batch writes one AVI twice.
 //
-// Pure functions and a small per-batch table; any thread, one table per batch worker.
+// Pure functions and a small table of claims; any thread, one thread at a time per table (the
+// context keeps one for the batches it runs).
 #pragma once
 
 #include <map>
@@ -12,8 +13,9 @@
 // without a "." (a leading "." of a hidden name does not count) gets ".avi" appended.
 std::wstring OutputPathFor(const std::wstring& folder, const std::wstring& name);
 
-// The AVI paths claimed by the rows of one batch. Two rows claim the same AVI when their output
-// paths name the same file: the same bytes once the folder is resolved (links, "." and "..").
+// The AVI paths claimed by the rows of a batch (or of the batches of one run). Two rows claim the
+// same AVI when their output paths name the same file: the same bytes once the folder is resolved
+// (links, "." and "..").
 class COutputClaims {
  public:
   // Claims outputPath for the row named rowName. Answers nothing when the claim is new, or the

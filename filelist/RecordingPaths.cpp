@@ -38,6 +38,19 @@ std::wstring Wide(const fs::path& p) {
   return kernel::NarrowToWide(Utf8Of(p));
 }
 
+// The reason an operation failed, in the same words on every platform for the common cases.
+std::wstring ReasonOf(const std::error_code& ec) {
+  if (ec == std::errc::no_such_file_or_directory) return L"No such file or directory";
+  if (ec == std::errc::permission_denied) return L"Permission denied";
+  if (ec == std::errc::not_a_directory) return L"Not a directory";
+  std::string text = ec.message();
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return kernel::NarrowToWide(text.empty() ? "error " + std::to_string(ec.value()) : text);
+}
+
 // The name as shown, with each run of replacement characters as one: toolkits differ in how many
 // they put for a run of undecodable bytes.
 std::wstring ShownForm(const std::wstring& name) {
@@ -54,8 +67,13 @@ std::wstring ShownForm(const std::wstring& name) {
 // folder walked anyway, adds nothing. Real folders are walked before any folder reached through a
 // link, so a folder reached both ways is listed under its own path; each folder's entries are
 // taken in name order, so the answer never depends on the order the file system gives them.
-// Folders that cannot be read are passed over.
-std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
+// Folders that cannot be read, and entries whose kind cannot be learnt, are passed over and named
+// in unreadable (if not null).
+std::vector<std::wstring> RecordingsUnder(const fs::path& root,
+                                          std::vector<UnreadablePath>* unreadable) {
+  auto cannotRead = [unreadable](const fs::path& path, const std::error_code& ec) {
+    if (unreadable != nullptr) unreadable->push_back({Wide(path), ReasonOf(ec)});
+  };
   std::vector<fs::path> pending{root};  // real folders, the next one last
   std::deque<fs::path> linked;          // folders reached through a link, in the order found
   std::set<kernel::FileIdentity> entered;
@@ -77,6 +95,7 @@ std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       entries.push_back(*it);
     }
+    if (ec) cannotRead(folder, ec);
     std::sort(entries.begin(), entries.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) {
                 return a.path().native() < b.path().native();
@@ -85,7 +104,10 @@ std::vector<std::wstring> RecordingsUnder(const fs::path& root) {
     for (const fs::directory_entry& entry : entries) {
       std::error_code entryError;
       const fs::file_status status = entry.status(entryError);  // a link counts as what it names
-      if (entryError) continue;
+      if (entryError) {
+        if (status.type() != fs::file_type::not_found) cannotRead(entry.path(), entryError);
+        continue;
+      }
       if (fs::is_directory(status)) {
         if (entry.is_symlink(entryError)) {
           linked.push_back(entry.path());
@@ -147,7 +169,8 @@ std::wstring ResolveShownPath(const std::wstring& path) {
 }
 
 std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& names, bool onlyTqv,
-                                               std::vector<std::wstring>* rejected) {
+                                               std::vector<std::wstring>* rejected,
+                                               std::vector<UnreadablePath>* unreadable) {
   std::vector<std::wstring> out;
   for (const std::wstring& given : names) {
     const std::wstring name = ResolveShownPath(given);
@@ -162,8 +185,10 @@ std::vector<std::wstring> ExpandRecordingPaths(const std::vector<std::wstring>& 
       const std::wstring wide = Wide(path);
       if (!onlyTqv || HasTqvExtension(wide)) out.push_back(wide);
     } else if (fs::is_directory(status)) {
-      const std::vector<std::wstring> inside = RecordingsUnder(path);
+      const std::vector<std::wstring> inside = RecordingsUnder(path, unreadable);
       out.insert(out.end(), inside.begin(), inside.end());
+    } else if (ec && !path.empty() && unreadable != nullptr) {
+      unreadable->push_back({Wide(path), ReasonOf(ec)});
     }
     if (out.size() == before && rejected != nullptr) rejected->push_back(given);
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/escaped_text.h"
 #include "kernel/file_delete.h"
 #include "kernel/file_kind.h"
 #include "kernel/file_read.h"
@@ -116,7 +117,9 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   const auto converted = kernel::WideToNarrow(path);
   std::string narrow = converted ? *converted : std::string("(null)");
   narrow.resize(std::char_traits<char>::length(narrow.c_str()));
-  std::printf("[%s:%d]: Open %s\n\n", kProbeName, 529, narrow.c_str());
+  // The traces show control characters in the name escaped, so that each stays its own lines.
+  const std::string shown = kernel::EscapeControls(narrow);
+  std::printf("[%s:%d]: Open %s\n\n", kProbeName, 529, shown.c_str());
 
   // Any dot anywhere in the path passes; the extension is not compared with anything.
   const std::size_t lastDot = narrow.rfind('.');
@@ -134,7 +137,7 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   // device may never end.
   const kernel::FileKind kind = kernel::KindOfPath(narrow);
   if (kind == kernel::FileKind::kFolder || kind == kernel::FileKind::kOther) {
-    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, narrow.c_str());
+    std::printf("[%s:%d]: %s is not a regular file.\n\n", kProbeName, 560, shown.c_str());
     return false;
   }
 
@@ -163,7 +166,7 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
     });
   }
   if (!reader.OpenTQVFile(narrow.c_str())) {
-    std::printf("[%s:%d]: Open %s failed!\n\n", kProbeName, 569, narrow.c_str());
+    std::printf("[%s:%d]: Open %s failed!\n\n", kProbeName, 569, shown.c_str());
     // Not a recording, but a file all the same: its fingerprint still goes on record.
     if (facts != nullptr) {
       hash.reset();
@@ -195,7 +198,8 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   // A stopped probe leaves no partial side file behind.
   if (stopped) {
     kernel::DeleteFileNarrow(sideFile);
-    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575, sideFile.c_str());
+    std::printf("[%s:%d]: Stopped, %s removed.\n\n", kProbeName, 575,
+                kernel::EscapeControls(sideFile).c_str());
     return false;
   }
   if (sideFileWritten != nullptr) *sideFileWritten = created && !writeFailed;
@@ -204,7 +208,7 @@ bool CProbeTarget::IsTqvH265(CProbeTarget* dialog, const std::wstring& path, boo
   if (writeFailed) {
     kernel::DeleteFileNarrow(sideFile);
     std::printf("[%s:%d]: Write %s failed, side file removed.\n\n", kProbeName, 578,
-                sideFile.c_str());
+                kernel::EscapeControls(sideFile).c_str());
   }
   return verdict;
 }

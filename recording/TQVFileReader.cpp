@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "kernel/escaped_text.h"
 #include "kernel/file_status.h"
 
 // Frame heads are read straight into their packed structures.
@@ -51,7 +52,7 @@ bool CTQVFileReader::OpenTQVFile(const char* path) {
   m_nSunk = 0;
   m_bOversized = false;
   if (m_pFile == nullptr) {
-    std::fprintf(stderr, "Open file %s failed.\n", path);
+    std::fprintf(stderr, "Open file %s failed.\n", kernel::EscapeControls(path).c_str());
     return false;
   }
   if (!m_streamBuffer) m_streamBuffer.reset(new (std::nothrow) char[kStreamBuffer]);

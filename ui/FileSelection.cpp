@@ -1,6 +1,8 @@
 // CRecMorphDlg's file selection: the 选择文件 button, files dropped on the file list, and the files
 // named on the command line. All three add rows through AddRecordingPath and so follow one rule:
-// a file whose name a row already bears, without regard to case, is skipped without a message.
+// a file whose name a row already bears, without regard to case, is not added, and the log list
+// names it. A dropped path that cannot be read (or a folder in a dropped folder) is named in the
+// log list with the reason.
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,8 +49,12 @@ LRESULT CRecMorphDlg::OnDropFiles(WPARAM wParam, LPARAM) {
       if (DragQueryFile(drop, i, &name) > 0) names.push_back(std::move(name));
     }
     // As in the file dialog's filter, only *.tqv files are taken; a folder brings its own.
-    for (const std::wstring& path : ExpandRecordingPaths(names, true, nullptr)) {
+    std::vector<UnreadablePath> unreadable;
+    for (const std::wstring& path : ExpandRecordingPaths(names, true, nullptr, &unreadable)) {
       AddRecordingPath(path);
+    }
+    for (const UnreadablePath& path : unreadable) {
+      LogNotAdded(path.path, L"无法读取(" + path.reason + L")");
     }
   }
   DragFinish(drop);

@@ -42,7 +42,9 @@ bool CRecMorphApp::InitInstance() {
 
   // The files named on the command line; a name that gives no recording is reported and skipped.
   std::vector<std::wstring> rejected;
-  std::vector<std::wstring> paths = ExpandRecordingPaths(GetArguments(), false, &rejected);
+  std::vector<UnreadablePath> unreadable;
+  std::vector<std::wstring> paths =
+      ExpandRecordingPaths(GetArguments(), false, &rejected, &unreadable);
   for (const std::wstring& name : rejected) {
     const std::string narrow = kernel::WideToNarrow(name).value_or("?");
     if (kernel::KindOfPath(narrow) == kernel::FileKind::kOther) {
@@ -52,6 +54,12 @@ bool CRecMorphApp::InitInstance() {
       std::fprintf(stderr, "recmorph: %s: no such file, or a folder without *.tqv recordings\n",
                    narrow.c_str());
     }
+  }
+
+  for (const UnreadablePath& path : unreadable) {
+    std::fprintf(stderr, "recmorph: cannot read %s: %s\n",
+                 kernel::WideToNarrow(path.path).value_or("?").c_str(),
+                 kernel::WideToNarrow(path.reason).value_or("?").c_str());
   }
 
   // SIGTERM and SIGHUP close the window as its close box does; a second one ends at once.

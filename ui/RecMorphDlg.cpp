@@ -110,18 +110,26 @@ bool CRecMorphDlg::OnInitDialog() {
   return true;
 }
 
+void CRecMorphDlg::LogNotAdded(const std::wstring& path, const std::wstring& why) {
+  std::wstring line;
+  FormatLocalTimestamp(line);
+  m_listLog.InsertString(0, line + L"文件[" + path + L"]" + why + L",未添加.");
+}
+
 bool CRecMorphDlg::AddRecordingPath(const std::wstring& fullPath) {
   std::wstring folder;
   std::wstring name;
   SplitPath(fullPath, &folder, &name);
-  if (name.empty() || m_index.ContainsName(name)) return false;
+  if (name.empty()) return false;
+  if (m_index.ContainsName(name)) {
+    LogNotAdded(fullPath, L"与列表中的文件同名");
+    return false;
+  }
   // A FIFO, a device or a folder is no recording; reading one could block the batch for ever.
   const auto narrow = kernel::WideToNarrow(fullPath);
   const kernel::FileKind kind = narrow ? kernel::KindOfPath(*narrow) : kernel::FileKind::kMissing;
   if (kind == kernel::FileKind::kOther || kind == kernel::FileKind::kFolder) {
-    std::wstring line;
-    FormatLocalTimestamp(line);
-    m_listLog.InsertString(0, line + L"文件[" + fullPath + L"]不是普通文件,未添加.");
+    LogNotAdded(fullPath, L"不是普通文件");
     return false;
   }
   BSTR folderString = SysAllocString(folder);

@@ -65,10 +65,13 @@ class CRecMorphDlg : public CDialog, public IConversionHost {
 
   // Appends a row for the recording at fullPath (an absolute path): column 0 its file name,
   // column 1 "×", item data its folder with the trailing '/'. Answers false, adding nothing, when
-  // a row already bears that file name (compared without regard to case), when the path ends in
-  // '/', when the folder string cannot be allocated, or when the path names a FIFO, a device or a
-  // folder (then the log list says so: "文件[<path>]不是普通文件,未添加."). GUI thread.
+  // a row already bears that file name (compared without regard to case; the log list says so:
+  // "文件[<path>]与列表中的文件同名,未添加."), when the path ends in '/', when the folder string
+  // cannot be allocated, or when the path names a FIFO, a device or a folder (the log list says
+  // so: "文件[<path>]不是普通文件,未添加."). GUI thread.
   bool AddRecordingPath(const std::wstring& fullPath);
+  // Puts "文件[<path>]<why>,未添加." at the top of the log list, after the local time. GUI thread.
+  void LogNotAdded(const std::wstring& path, const std::wstring& why);
 
   // Paths to list once the window is up (the files named on the command line): OnInitDialog adds
   // each through AddRecordingPath. Call before DoModal. GUI thread.

@@ -31,7 +31,7 @@ int ExitStatusOf(const std::string& arguments) {
 
 }  // namespace
 
-TEST(BatchHostTest, WritesLogLinesAsUtf8WithoutTheirTrailingLineEnd) {
+TEST(BatchHostTest, WritesLogLinesAsUtf8WithoutTheirTrailingLineEndControlsEscaped) {
   struct Case {
     std::wstring line;
     std::string written;
@@ -40,26 +40,35 @@ TEST(BatchHostTest, WritesLogLinesAsUtf8WithoutTheirTrailingLineEnd) {
       {L"2026-12-11 10:00:00.0042转码服务启动...", "2026-12-11 10:00:00.0042转码服务启动...\n"},
       {L"错误信息:bad input\r\n", "错误信息:bad input\n"},
       {L"lf only\n", "lf only\n"},
-      {L"inner\r\nkept\r\n", "inner\r\nkept\n"},
-      {L"cr only\r", "cr only\r\n"},
+      {L"inner\r\nkept\r\n", "inner\\r\\nkept\n"},
+      {L"cr only\r", "cr only\\r\n"},
+      // A name's control characters are shown escaped: the line stays one line of output.
+      {L"转码任务[new\nline\t\x1b[2J.tqv]结束.\n", "转码任务[new\\nline\\t\\x1b[2J.tqv]结束.\n"},
       {L"", "\n"},
       {std::wstring(L"lone ") + wchar_t(0xD800), "lone \xEF\xBF\xBD\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Written(c.line), c.written);
 }
 
-TEST(BatchHostTest, AddsEachFileNameOnceWithItsFolder) {
+// One batch holds each file name once (without regard to case); a name listed already goes to
+// the first later batch without it, and only the very same path is not listed again.
+TEST(BatchHostTest, AddsEachFileNameOncePerBatchWithItsFolder) {
   SetProcessLocale();
   CBatchHost host(stdout);
   EXPECT_TRUE(host.AddRecordingPath(L"/rec/a.tqv"));
   EXPECT_TRUE(host.AddRecordingPath(L"/rec/录像.TQV"));
+  EXPECT_TRUE(host.AddRecordingPath(L"/other/A.TQV"));
+  EXPECT_TRUE(host.AddRecordingPath(L"/third/a.tqv"));
+  EXPECT_TRUE(host.AddRecordingPath(L"/rec/录像.tqv"));
   EXPECT_FALSE(host.AddRecordingPath(L"/other/A.TQV"));
-  EXPECT_FALSE(host.AddRecordingPath(L"/rec/录像.tqv"));
   EXPECT_FALSE(host.AddRecordingPath(L"/rec/"));
-  ASSERT_EQ(host.RowCount(), 2);
-  EXPECT_EQ(host.RowName(1), L"录像.TQV");
-  EXPECT_EQ(host.RowStatus(0), L"×");
-  EXPECT_EQ(host.RowName(0), L"a.tqv");
+  EXPECT_EQ(host.BatchCount(), 3);
+  const std::vector<std::wstring> rows{L"a.tqv", L"录像.TQV", L"A.TQV", L"录像.tqv", L"a.tqv"};
+  ASSERT_EQ(host.RowCount(), static_cast<int>(rows.size()));
+  for (int i = 0; i < host.RowCount(); ++i) {
+    EXPECT_EQ(host.RowName(i), rows[i]) << i;
+    EXPECT_EQ(host.RowStatus(i), L"×") << i;
+  }
 }
 
 TEST(BatchCommandTest, UsageErrorsExitWithTwo) {

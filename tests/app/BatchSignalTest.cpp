@@ -1,16 +1,20 @@
 // `recmorph --batch` stopped from outside: the first signal stops cleanly and prints the rows, a
 // second one ends the program at once, and the program's death takes its converter (and whatever
 // the converter started) with it. Two batches never write one output at once, and a later batch
-// removes the temporary files a killed converter left. Also the stall limit on the command line
-// and inputs that are not regular files.
+// removes the temporary files a killed converter left. Also the stall limit on the command line,
+// inputs that are not regular files or cannot be read, and recordings whose names repeat (each
+// converted in a batch of its own, none left out).
 //
 // Each case runs a copy of recmorph (a hard link, so that the converters are looked for beside
 // it) in a folder under the build tree, with a stand-in ClipRemuxer that follows the script each
 // recording's content names (tests/support/StandInConverter.h).
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,6 +102,37 @@ class BatchSignalTest : public testing::Test {
     return pid;
   }
   int Finish() { return recmorph->WaitForExitFor(30s); }
+  // Runs recmorph --batch with args to its end as the user nobody (the tests run as root, who may
+  // read any folder), output and error to files as Start does. -1 when the test's folder is out of
+  // that user's reach; the exit status otherwise.
+  int RunAsNobody(const std::vector<std::string>& args) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    fs::permissions(dir, fs::perms::all);
+    std::vector<std::string> argv{(dir / "recmorph").string(), "--batch"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+      if (::getuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+        ::_exit(125);
+      }
+      if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) ::_exit(124);
+      ::execv(raw[0], raw.data());
+      ::_exit(125);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+    return WEXITSTATUS(status) == 124 ? -1 : WEXITSTATUS(status);
+  }
 
   std::unique_ptr<testsupport::TempFolder> temp;
   fs::path dir;
@@ -270,3 +305,117 @@ TEST_F(BatchSignalTest, StallTimeoutNeedsWholeSeconds) {
 }
 
 }  // namespace
+
+// Recorder exports hold the same file names in every day's folder: every one is converted, each
+// in a batch of its own, and every one is in the rows and the report.
+TEST_F(BatchSignalTest, RecordingsWhoseNamesRepeatAreAllConvertedAndReported) {
+  fs::create_directories(dir / "d" / "day1");
+  fs::create_directories(dir / "d" / "day2");
+  fs::create_directories(dir / "d" / "day3");
+  Recording("d/day1/cam01.tqv", "ok");
+  Recording("d/day2/cam01.tqv", "ok");
+  Recording("d/day2/cam02.tqv", "ok");
+  Recording("d/day3/CAM01.tqv", "ok");
+  Start({"--report", (dir / "r.csv").string(), (dir / "d").string()});
+  EXPECT_EQ(Finish(), 0);
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("\ncam01.tqv\t√\ncam02.tqv\t√\ncam01.tqv\t√\nCAM01.tqv\t√\n"),
+            std::string::npos)
+      << out;
+  for (const char* avi :
+       {"d/day1/cam01.avi", "d/day2/cam01.avi", "d/day2/cam02.avi", "d/day3/CAM01.avi"}) {
+    EXPECT_EQ(ReadFile(dir / avi), "RIFF") << avi;
+  }
+  const std::string report = ReadFile(dir / "r.csv");
+  for (const char* recording :
+       {"/d/day1/cam01.tqv,", "/d/day2/cam01.tqv,", "/d/day2/cam02.tqv,", "/d/day3/CAM01.tqv,"}) {
+    EXPECT_NE(report.find(dir.string() + recording), std::string::npos) << recording << report;
+  }
+  EXPECT_EQ(ReadFile(dir / "err").find("recmorph:"), std::string::npos) << ReadFile(dir / "err");
+}
+
+// Two recordings that would write one AVI, in different batches of a run: the second is not
+// converted and says whose output it would have taken.
+TEST_F(BatchSignalTest, NoAviIsWrittenTwiceAcrossTheBatchesOfARun) {
+  struct Case {
+    const char* label;
+    const char* first;
+    const char* second;  // its AVI is the first one's
+    const char* secondName;
+  };
+  const Case cases[] = {
+      {"same folder, names differing in case", "cam01.tqv", "cam01.TQV", "cam01.TQV"},
+      {"same folder through a link", "real/cam01.tqv", "link/cam01.tqv", "cam01.tqv"},
+  };
+  fs::create_directories(dir / "real");
+  fs::create_directory_symlink("real", dir / "link");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Recording(c.first, "ok");
+    Recording(c.second, "ok");
+    fs::remove(dir / "err");
+    Start({(dir / c.first).string(), (dir / c.second).string()});
+    EXPECT_EQ(Finish(), 1);
+    const std::string out = ReadFile(dir / "out");
+    EXPECT_NE(
+        out.find(std::string("转码任务[") + c.secondName + "]失败(输出文件与[cam01.tqv]相同)."),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(std::string("\ncam01.tqv\t√\n") + c.secondName + "\t×\n"), std::string::npos)
+        << out;
+  }
+}
+
+// A path that cannot be read or walked is never passed over in silence: it is named on standard
+// error with the reason and in the report as "skipped", and the exit status is 1; everything
+// readable is converted.
+TEST_F(BatchSignalTest, APathThatCannotBeReadIsNamedReportedAndFailsTheRun) {
+  fs::create_directories(dir / "d" / "day1");
+  fs::create_directories(dir / "d" / "locked");
+  Recording("d/day1/a.tqv", "ok");
+  Recording("d/locked/b.tqv", "ok");
+  fs::permissions(dir / "d", fs::perms::all);
+  fs::permissions(dir / "d" / "day1", fs::perms::all);
+  fs::permissions(dir / "d" / "day1" / "a.tqv", fs::perms::all);
+  fs::permissions(dir / "d" / "locked", fs::perms::none);
+  const std::string missingFolder = (dir / "x").string() + "/";
+  const int status = RunAsNobody({"--report", (dir / "r.csv").string(), (dir / "d").string(),
+                                  (dir / "missing.tqv").string(), missingFolder});
+  fs::permissions(dir / "d" / "locked", fs::perms::owner_all);
+  if (status == -1) GTEST_SKIP() << "the user nobody cannot reach " << dir;
+  EXPECT_EQ(status, 1);
+  const std::string err = ReadFile(dir / "err");
+  for (const std::string& line :
+       {"recmorph: cannot read " + (dir / "d" / "locked").string() + ": Permission denied\n",
+        "recmorph: cannot read " + (dir / "missing.tqv").string() + ": No such file or directory\n",
+        "recmorph: cannot read " + missingFolder + ": No such file or directory\n"}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  }
+  EXPECT_EQ(err.find("listed already"), std::string::npos) << err;
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("\na.tqv\t√\n"), std::string::npos) << out;
+  const std::string report = ReadFile(dir / "r.csv");
+  EXPECT_NE(report.find(dir.string() + "/d/locked,"), std::string::npos) << report;
+  EXPECT_NE(report.find(",skipped,false,Permission denied\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(",skipped,false,No such file or directory\r\n"), std::string::npos)
+      << report;
+}
+
+// A name holding a line feed, a tab and an escape sequence: on standard output its row and its log
+// lines stay one line each with those characters escaped, and nothing reaches the terminal as a
+// command; the report keeps the exact name.
+TEST_F(BatchSignalTest, ControlCharactersInANameAreEscapedOnOutputAndExactInTheReport) {
+  const std::string name = "new\nline\t\x1b[2J.tqv";
+  Recording(name, "ok");
+  Start({"--report", (dir / "r.csv").string(), (dir / name).string()});
+  EXPECT_EQ(Finish(), 0);
+  const std::string out = ReadFile(dir / "out");
+  EXPECT_NE(out.find("\nnew\\nline\\t\\x1b[2J.tqv\t√\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("转码任务[new\\nline\\t\\x1b[2J.tqv]结束.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find("new\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("line\t"), std::string::npos) << out;
+  const std::string report = ReadFile(dir / "r.csv");
+  EXPECT_NE(report.find("\"" + (dir / name).string() + "\""), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(dir / "new\nline\t\x1b[2J.avi"), "RIFF");
+}

@@ -303,15 +303,18 @@ TEST_F(StandIn, AMissingConverterLeavesTheRowUnconverted) {
   EXPECT_EQ(r.lines.back(), "a.tqv\t×");
 }
 
-TEST_F(StandIn, RelativePathsAreMadeAbsoluteAndSameNamesListedOnce) {
+// A name listed already (without regard to case) is converted too, in a further batch of the run.
+TEST_F(StandIn, RelativePathsAreMadeAbsoluteAndSameNamesGoToAFurtherBatch) {
   fs::create_directories(dir / "rec" / "sub");
   WriteFile(dir / "rec" / "a.tqv", "ok");
-  WriteFile(dir / "rec" / "sub" / "A.TQV", "fail");
+  WriteFile(dir / "rec" / "sub" / "A.TQV", "ok");
   const Result r = Batch("./a.tqv sub/A.TQV", (dir / "rec").string());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.lines.back(), "a.tqv\t√");
-  EXPECT_FALSE(Contains(r, "A.TQV\t"));
-  EXPECT_NE(Stderr().find("sub/A.TQV"), std::string::npos) << Stderr();
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[r.lines.size() - 2], "a.tqv\t√");
+  EXPECT_EQ(r.lines.back(), "A.TQV\t√");
+  EXPECT_TRUE(fs::exists(dir / "rec" / "sub" / "A.avi"));
+  EXPECT_EQ(Stderr().find("listed already"), std::string::npos) << Stderr();
   EXPECT_TRUE(Contains(r, "Run: ")) << "the engine's traces go to standard output";
   EXPECT_TRUE(Contains(r, (dir / "rec" / "a.tqv").string())) << r.out;
   EXPECT_TRUE(fs::exists(dir / "rec" / "a.avi"));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "kernel/escaped_text.h"
 #include "kernel/file_delete.h"
 #include "kernel/ole_string.h"
 #include "kernel/text_conv.h"
@@ -102,6 +103,30 @@ TEST(FileDelete, RemovesAFileAndReportsAMissingOne) {
   EXPECT_TRUE(kernel::DeleteFileWide(kernel::NarrowToWide(path.string())));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(kernel::DeleteFileNarrow(path.string()));
+}
+
+// Control characters in a name are shown escaped, so that a name cannot split a line of output
+// or drive the terminal; everything else passes byte for byte.
+TEST(EscapeControls, ShowsControlCharactersEscapedAndKeepsEverythingElse) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"cam01.tqv", "cam01.tqv"},
+      {"new\nline.tqv", "new\\nline.tqv"},
+      {"a\tb\rc", "a\\tb\\rc"},
+      {"\x1b[31mred\x1b[0m.tqv", "\\x1b[31mred\\x1b[0m.tqv"},
+      {std::string("nul\0bel\a\x7f", 9), "nul\\x00bel\\x07\\x7f"},
+      {"csi\xc2\x9b"
+       "2J \xc2\x80 \xc2\x9f",
+       "csi\\u009b2J \\u0080 \\u009f"},
+      {"\xc2\xa0nbsp \xc2", "\xc2\xa0nbsp \xc2"},  // U+00A0 and a cut sequence stay
+      {"录像 é.tqv", "录像 é.tqv"},
+      {"C:\\rec\\a.tqv", "C:\\rec\\a.tqv"},  // the backslash is kept
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kernel::EscapeControls(c.text), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,21 @@ TEST_F(FileSelectionTest, DroppedRecordingsFollowTheSameRule) {
       {L"b.tqv", kNew, "rec/"}, {L"a.tqv", kNew, "rec/"}, {L"c.tqv", kNew, "other/"}};
   EXPECT_EQ(Rows(), expected);
   EXPECT_TRUE(boxes_.boxes.empty());
+  // What was not added is named in the log with the reason (each line after its time stamp).
+  std::vector<std::wstring> log;
+  for (int i = 0; i < dlg_->LogList().GetCount(); ++i) {
+    log.push_back(dlg_->LogList().GetText(i).substr(24));
+  }
+  const std::wstring root = QDir(root_.path()).absolutePath().toStdWString() + L"/";
+  for (const std::wstring& line :
+       {L"文件[" + root + L"other/b.tqv]无法读取(No such file or directory),未添加.",
+        L"文件[" + root + L"other/a.tqv]与列表中的文件同名,未添加.",
+        L"文件[" + root + L"rec/b.tqv]与列表中的文件同名,未添加.",
+        L"文件[" + root + L"other/A.TQV]与列表中的文件同名,未添加.",
+        L"文件[" + root + L"rec/missing.tqv]无法读取(No such file or directory),未添加."}) {
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end())
+        << QString::fromStdWString(line).toStdString();
+  }
 }
 
 TEST_F(FileSelectionTest, DropsAreRefusedWhileABatchRuns) {

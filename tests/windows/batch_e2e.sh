@@ -117,6 +117,30 @@ status=0
 status=0
 (cd "$rec" && "$wine" "$bin/recmorph.exe" --batch "不存在.tqv") >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "missing file: exit status $status, expected 1"
+grep -qF "recmorph: cannot read " "$work/out.txt" || fail "missing file: not named on standard error"
+# Recordings of one name in two day folders (as recorders export them) are both converted, each in
+# a batch of its own, and both are in the report; a missing folder is named, reported as skipped,
+# and makes the status 1.
+days="$work/days"
+mkdir -p "$days/day1" "$days/day2"
+cp "$samples/h264_v1.tqv" "$days/day1/cam01.tqv"
+cp "$samples/h264_v2.tqv" "$days/day2/cam01.tqv"
+status=0
+(cd "$work" && "$wine" "$bin/recmorph.exe" --batch --report "days.csv" "days") >"$work/out.txt" \
+  2>"$work/err.txt" || status=$?
+out=$(tr -d '\r' <"$work/out.txt")
+[ "$status" -eq 0 ] || fail "repeated names: exit status $status, expected 0"
+[ "$(grep -cxF "cam01.tqv	√" <<<"$out")" -eq 2 ] || fail "repeated names: not both rows show √"
+for day in day1 day2; do
+  [ -s "$days/$day/cam01.avi" ] || fail "repeated names: missing $day/cam01.avi"
+  grep -qF "$day\\cam01.tqv" "$work/days.csv" || fail "repeated names: the report lacks $day"
+done
+status=0
+(cd "$work" && "$wine" "$bin/recmorph.exe" --batch --report "days.csv" "days" "missing\\") \
+  >"$work/out.txt" 2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "missing folder: exit status $status, expected 1"
+grep -qF "recmorph: cannot read " "$work/err.txt" || fail "missing folder: not named on standard error"
+grep -qF ",skipped," "$work/days.csv" || fail "missing folder: no skipped row in the report"
 # Ctrl-C (wine turns SIGINT into the console's Ctrl-C event of the process it is sent to) stops the
 # batch once a conversion has started: the rows are printed and the status is 128 + SIGINT's
 # number, as on Linux. From a console the batch runs through the console launcher recmorph.com,
@@ -222,4 +246,4 @@ out=$(tr -d '\r' <"$work/out.txt")
 [ "$status" -eq 0 ] || fail "after the holder's kill: exit status $status, expected 0"
 grep -qxF "h264_v1.tqv	√" <<<"$out" || fail "after the holder's kill: the row is not √"
 [ "$(cat "$rec/h264_v1.avi")" != earlier ] || fail "after the holder's kill: no new AVI"
-echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C to recmorph.com stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work; a busy output is refused"
+echo "batch_e2e: ${#source[@]} recordings converted and checked, again from their folder with a report; backslash report and recording paths work; Ctrl-C to recmorph.com stops the batch; cmd runs it through recmorph.com and waits; paths over 300 characters work; repeated names and a missing folder; a busy output is refused"
