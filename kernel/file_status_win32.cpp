@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "kernel/file_status.h"
+#include "kernel/system_error_win32.h"
 #include "kernel/system_path_win32.h"
 #include "kernel/text_conv.h"
 
@@ -15,27 +16,8 @@ namespace kernel {
 
 namespace {
 
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    default:
-      return EIO;
-  }
-}
-
 bool Fail(DWORD systemError, int* error) {
-  if (error != nullptr) *error = ErrnoOf(systemError);
+  if (error != nullptr) *error = ErrnoOfFileError(systemError);
   return false;
 }
 

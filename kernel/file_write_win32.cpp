@@ -7,41 +7,12 @@
 #include <cerrno>
 
 #include "kernel/file_write.h"
+#include "kernel/system_error_win32.h"
 #include "kernel/system_path_win32.h"
 
 namespace kernel {
 
 const char kTextLineEnd[] = "\r\n";
-
-namespace {
-
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
-
-}  // namespace
 
 std::FILE* CreateFileForWriting(const std::wstring& path, bool mustBeNew) {
   if (path.empty()) {
@@ -52,7 +23,7 @@ std::FILE* CreateFileForWriting(const std::wstring& path, bool mustBeNew) {
       ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     mustBeNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(::GetLastError());
+    errno = ErrnoOfFileError(::GetLastError());
     return nullptr;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);

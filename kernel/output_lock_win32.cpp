@@ -10,25 +10,16 @@
 
 #include "kernel/output_lock.h"
 #include "kernel/path.h"
+#include "kernel/system_error_win32.h"
 #include "kernel/text_conv.h"
 
 namespace kernel {
 
 namespace {
 
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_SHARING_VIOLATION:
-      return EWOULDBLOCK;
-    default:
-      return EIO;
-  }
+// A lock file another process holds open is busy, not forbidden.
+int ErrnoOfLockError(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION ? EWOULDBLOCK : ErrnoOfFileError(error);
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ std::intptr_t OutputLock::Acquire(const std::string& lockPath, Outcome* outcome,
                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
-    *error = ErrnoOf(code);
+    *error = ErrnoOfLockError(code);
     *outcome = code == ERROR_SHARING_VIOLATION ? Outcome::kHeld : Outcome::kFailed;
     return 0;
   }

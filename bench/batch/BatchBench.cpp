@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BaseStream.h"
 #include "kernel/text_conv.h"
 #include "recording/ProbeTarget.h"
 #include "recording/RecordingFacts.h"
@@ -261,28 +262,7 @@ int main(int argc, char** argv) {
   if (!fs::exists(base)) {
     std::printf("encoding the base stream...\n");
     std::fflush(stdout);
-    const Measure m = RunChild({"ffmpeg",
-                                "-nostdin",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=1280x720:rate=25",
-                                "-frames:v",
-                                "500",
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-g",
-                                "50",
-                                "-b:v",
-                                "16M",
-                                "-bsf:v",
-                                "h264_mp4toannexb",
-                                "-f",
-                                "h264",
-                                base});
+    const Measure m = RunChild(BaseStreamEncoderArgs(base));
     if (m.status != 0) {
       std::fprintf(stderr, "batch_bench: ffmpeg could not encode the base stream\n");
       return 1;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BaseStream.h"
 #include "tests/support/TempFolder.h"
 #include "tools/samplemaker/AccessUnits.h"
 #include "tools/samplemaker/TqvWriter.h"
@@ -232,28 +233,7 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(base)) {
     std::printf("encoding the base stream...\n");
     std::fflush(stdout);
-    const Measure m = RunChild({"ffmpeg",
-                                "-nostdin",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=1280x720:rate=25",
-                                "-frames:v",
-                                "500",
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-g",
-                                "50",
-                                "-b:v",
-                                "16M",
-                                "-bsf:v",
-                                "h264_mp4toannexb",
-                                "-f",
-                                "h264",
-                                base});
+    const Measure m = RunChild(BaseStreamEncoderArgs(base));
     if (m.status != 0) {
       std::fprintf(stderr, "clipremuxer_bench: ffmpeg could not encode the base stream\n");
       return 1;
